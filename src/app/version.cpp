@@ -1,0 +1,5 @@
+#include "app/version.h"
+
+namespace longshot {
+const char* versionString() { return LONGSHOT_VERSION; }
+}  // namespace longshot

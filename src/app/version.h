@@ -1,0 +1,4 @@
+#pragma once
+namespace longshot {
+const char* versionString();
+}

@@ -1,0 +1,256 @@
+#pragma once
+// The engine: loaded scenes, the frame loop, delayed calls, sequences, scene loads and the
+// services that other platform libraries plug in (physics, audio, rendering, input...).
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/runtime/clock.h"
+#include "platform/runtime/component.h"
+#include "platform/runtime/prefs_store.h"
+#include "platform/runtime/random.h"
+#include "platform/runtime/scene.h"
+#include "platform/runtime/sequence.h"
+
+namespace longshot {
+
+class Engine;
+struct SceneLoadResult;
+
+// A service plugged into the frame loop. Each hook runs at its place in the frame order.
+class EngineService {
+public:
+    virtual ~EngineService() = default;
+    virtual void pollInput(Engine&) {}                  // 1
+    virtual void fixedStep(Engine&, float dt) {}        // 3, after the behaviours' fixed updates
+    virtual void afterUpdate(Engine&) {}                // 7 (tweens)
+    virtual void render(Engine&) {}                     // 9
+    virtual void sceneActivated(Engine&, Scene&) {}     // after a scene's creation notifications
+    virtual void sceneUnloading(Engine&, Scene&) {}     // before a scene's objects go
+    virtual void componentDestroyed(Engine&, Component&) {}
+};
+
+struct DelayedCall {
+    Ref<Behaviour> owner;
+    std::string name;
+    std::function<void()> fn;
+    double due = 0;
+    std::uint64_t order = 0;
+    bool cancelled = false;
+};
+
+// A background scene load: parsed on a worker thread, activated once released and parsed.
+class SceneLoad {
+public:
+    int buildIndex() const { return buildIndex_; }
+    // 0 to 0.9 while parsing, 0.9 when parsed and held, 1 once activated.
+    float progress() const { return progress_.load(); }
+    bool isDone() const { return activated_.load(); }
+    bool failed() const { return failed_.load(); }
+    bool released() const { return released_.load(); }
+    void release() { released_ = true; }
+    void hold() { released_ = false; }
+
+private:
+    friend class Engine;
+    int buildIndex_ = -1;
+    std::atomic<float> progress_{0};
+    std::atomic<bool> released_{false}, parsed_{false}, activated_{false}, failed_{false}, cancelled_{false};
+    std::thread worker_;
+    std::unique_ptr<SceneLoadResult> result_;
+};
+
+struct EngineOptions {
+    bool headless = true;
+    float fixedDelta = 0.02f;  // real seconds per frame when headless
+    std::uint64_t seed = 1;
+    std::filesystem::path contentDir;       // empty: contentDir()
+    std::unique_ptr<PrefsStore> prefs;      // empty: in memory
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine that runs now (the last one constructed and not yet destroyed).
+    static Engine* current();
+
+    Clock& clock() { return clock_; }
+    Random& random() { return random_; }
+    PrefsStore& prefs() { return *prefs_; }
+    void setPrefs(std::unique_ptr<PrefsStore> p) { prefs_ = std::move(p); }
+    const std::filesystem::path& contentDir() const { return contentDir_; }
+    bool headless() const { return headless_; }
+    float fixedDelta() const { return fixedDelta_; }
+    void setFixedDelta(float dt) { fixedDelta_ = dt; }
+
+    // --- frames ---
+    void frame(float realDelta);  // one frame with this real delta
+    void frame() { frame(fixedDelta_); }
+    void runFrames(int n);
+    void runSeconds(double realSeconds);  // at the fixed delta
+    // Set by the quit service; the run loop stops at the end of the frame.
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // --- scenes ---
+    Scene* activeScene() const { return active_.get(); }
+    Scene& persistentScene() { return *persistent_; }
+    // Every loaded scene: the active one, then the persistent objects.
+    std::vector<Scene*> scenes() const;
+    // Attaches a built scene and activates it now, replacing the active scene.
+    Scene* activate(std::unique_ptr<Scene> scene);
+    // Replaces the active scene with a new empty one (tests).
+    Scene* newScene(std::string name = "Test", int buildIndex = -1);
+
+    // Build index to file, read from content/scenes/build.json.
+    const std::vector<std::string>& sceneTable() const { return sceneTable_; }
+    std::filesystem::path scenePath(int buildIndex) const;
+    // Loads and activates a build index at once (outside a frame: now; inside: at frame end).
+    void loadScene(int buildIndex);
+    // Starts a background load. With hold the scene waits for release().
+    std::shared_ptr<SceneLoad> loadSceneAsync(int buildIndex, bool hold);
+    // Parses a scene file now (no activation); errors are logged and returned.
+    std::unique_ptr<Scene> parseSceneFile(const std::filesystem::path& file, std::vector<std::string>* errors = nullptr);
+    std::unique_ptr<Scene> parseSceneText(std::string_view text, std::string_view fileName = "<text>",
+                                          std::vector<std::string>* errors = nullptr);
+    // Loads a scene from text and activates it now, replacing the active scene. Throws with
+    // every error listed when the text has errors.
+    Scene* loadSceneText(std::string_view text, std::string_view fileName = "<text>");
+
+    // --- lookups ---
+    SceneObject* findObject(std::string_view path) const;  // active scene, then persistent
+    template <class T>
+    T* findFirst(bool includeInactive = false) const {
+        T* found = nullptr;
+        for (Scene* s : scenes()) {
+            s->forEachObject([&](SceneObject& o) {
+                if (found || o.destroyPending() || (!includeInactive && !o.activeInHierarchy())) return;
+                found = o.getComponent<T>();
+            });
+            if (found) break;
+        }
+        return found;
+    }
+    Component* findFirst(const TypeInfo& type, bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> findAll(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (Scene* s : scenes())
+            s->forEachObject([&](SceneObject& o) {
+                if (o.destroyPending() || (!includeInactive && !o.activeInHierarchy())) return;
+                for (T* t : o.getComponents<T>()) out.push_back(t);
+            });
+        return out;
+    }
+
+    // --- services ---
+    template <class T>
+    T* service() const {
+        auto it = services_.find(typeid(T));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    template <class T>
+    T& addService(std::unique_ptr<T> s) {
+        T& ref = *s;
+        services_[typeid(T)] = s.get();
+        serviceOrder_.push_back(std::move(s));
+        return ref;
+    }
+
+    // --- runtime internals used by objects and behaviours ---
+    void behaviourEnabled(Behaviour& b);
+    void behaviourDisabled(Behaviour& b);
+    void objectDeactivated(SceneObject& o);
+    void queueDestroy(SceneObject& o);
+    void queueDestroy(Component& c);
+    void scheduleCall(Behaviour& owner, std::string name, std::function<void()> fn, float delay);
+    void cancelCalls(Behaviour& owner, std::string_view name);  // empty name: all
+    void startSequence(Behaviour& owner, std::string name, Sequence s);
+    void stopSequences(const Behaviour& owner, std::string_view name, bool all);
+    bool sequenceRunning(const Behaviour& owner, std::string_view name) const;
+    void componentGone(Component& c);
+    // Objects created inside a frame that the current phase must not visit yet.
+    std::uint64_t frameIndex() const { return clock_.frameCount(); }
+    // How many delayed calls and sequences are pending (tests, inspector).
+    std::size_t pendingCallCount() const;
+    std::size_t runningSequenceCount() const { return sequences_.size(); }
+
+private:
+    struct BehaviourList {
+        std::vector<Behaviour*> items;
+        std::size_t holes = 0;
+        void add(Behaviour* b);
+        void remove(Behaviour* b);
+        void compact();
+    };
+    struct RunningSequence {
+        Ref<Behaviour> owner;
+        std::string name;
+        Sequence::Handle handle;
+        WaitKind wait = WaitKind::None;
+        double until = 0;
+        std::uint64_t frameStarted = 0;
+        std::uint64_t order = 0;
+        bool running = false;  // inside resume()
+        bool stopped = false;
+    };
+    struct CallOrder {
+        bool operator()(const std::unique_ptr<DelayedCall>& a, const std::unique_ptr<DelayedCall>& b) const {
+            return a->due != b->due ? a->due > b->due : a->order > b->order;
+        }
+    };
+
+    void runStarts();
+    void runDelayedCalls();
+    void runSequences();
+    void resumeSequence(RunningSequence& s);
+    bool finishSequenceStep(RunningSequence& s);  // true when it keeps running
+    void endOfFrame();
+    void flushDestroyed();
+    void performLoads();
+    void unloadActive();
+    void movePersistentObjects();
+    void readSceneTable();
+
+    bool headless_;
+    float fixedDelta_;
+    std::filesystem::path contentDir_;
+    Clock clock_;
+    Random random_;
+    std::unique_ptr<PrefsStore> prefs_;
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> persistent_;
+    std::vector<std::string> sceneTable_;
+
+    BehaviourList updating_;
+    std::vector<Ref<Behaviour>> startQueue_;
+    std::vector<std::unique_ptr<DelayedCall>> calls_;  // a heap by (due, order)
+    std::uint64_t callOrder_ = 0;
+    std::vector<std::unique_ptr<RunningSequence>> sequences_;
+    std::uint64_t sequenceOrder_ = 0;
+    std::vector<Ref<SceneObject>> destroyObjects_;
+    std::vector<Ref<Component>> destroyComponents_;
+    std::optional<int> pendingLoad_;
+    std::vector<std::shared_ptr<SceneLoad>> backgroundLoads_;
+    bool inFrame_ = false;
+    bool quitRequested_ = false;
+
+    std::unordered_map<std::type_index, EngineService*> services_;
+    std::vector<std::unique_ptr<EngineService>> serviceOrder_;
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace longshot

@@ -1,0 +1,686 @@
+#include "platform/runtime/scene_loader.h"
+
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "platform/runtime/json.h"
+#include "platform/runtime/registry.h"
+#include "platform/runtime/value_io.h"
+
+namespace longshot {
+
+namespace fs = std::filesystem;
+using json::Value;
+
+std::string LoadError::format() const {
+    std::string out = file;
+    if (line > 0) out += fmt::format(":{}:{}", line, column);
+    out += ": ";
+    if (!path.empty()) out += path + ": ";
+    return out + message;
+}
+
+std::string formatErrors(const std::vector<LoadError>& errors) {
+    std::string out;
+    for (auto& e : errors) out += e.format() + "\n";
+    return out;
+}
+
+namespace {
+
+std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+std::optional<std::string> readFile(const fs::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = fs::exists(file) ? "cannot be read" : "no such file";
+        return std::nullopt;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// How a file names itself in messages: relative to the content directory when inside it.
+std::string displayName(const fs::path& file, const fs::path& contentDir) {
+    if (!contentDir.empty()) {
+        std::error_code ec;
+        const fs::path rel = fs::relative(file, contentDir, ec);
+        if (!ec && !rel.empty() && *rel.begin() != "..") return rel.generic_string();
+    }
+    return file.generic_string();
+}
+
+// A content-relative path that stays inside the content directory, normalised; "" when not.
+std::string contentRelative(const std::string& written) {
+    const fs::path p = fs::path(written).lexically_normal();
+    if (written.empty() || p.is_absolute() || p.has_root_name() || p.empty() || *p.begin() == "..") return "";
+    return p.generic_string();
+}
+
+std::string childPath(const std::string& parent, const std::string& name) {
+    return (parent == "/" ? std::string() : parent) + "/" + name;
+}
+
+std::vector<std::string> componentTypeNames() {
+    std::vector<std::string> names;
+    for (auto* t : Registry::instance().types())
+        if (t->kind == TypeInfo::Kind::Component && t->factory) names.push_back(t->name);
+    return names;
+}
+
+std::vector<std::string> fieldNames(const TypeInfo& t) {
+    std::vector<std::string> names;
+    for (auto* f : t.allFields()) names.push_back(f->name);
+    return names;
+}
+
+const std::vector<std::string> kObjectKeys = {"name",  "tag",      "layer",      "active",   "persistent",
+                                              "position", "rotation", "scale", "components", "children",
+                                              "prefab", "overrides"};
+
+// Where paths written in one file resolve: the scene's roots, or the root of one prefab instance.
+struct Scope {
+    SceneObject* prefabRoot = nullptr;
+    bool prefab = false;
+};
+
+// A field value read once every object exists: references, event lists and every override.
+struct Deferred {
+    Component* component;
+    const FieldInfo* field;
+    const Value* value;
+    const Scope* scope;
+    const std::string* file;
+    std::string path;
+};
+
+struct PrefabDoc {
+    std::string name;  // as messages show it
+    std::optional<Value> root;
+    bool ok = false;
+};
+
+class Builder {
+public:
+    Builder(const fs::path& contentDir, std::vector<LoadError>& errors) : contentDir_(contentDir), errors_(errors) {}
+
+    void error(const std::string* file, json::Pos pos, std::string path, std::string message) {
+        errors_.push_back({*file, pos.line, pos.column, std::move(path), std::move(message)});
+    }
+
+    std::unique_ptr<Scene> buildScene(const Value& doc, const std::string* file, const std::string& defaultName,
+                                      const std::function<void(float)>& progress);
+    std::unique_ptr<SceneObject> buildPrefabFile(const Value& doc, const std::string* file);
+    void resolveDeferred(const std::function<void(float)>& progress, float from, float to);
+
+private:
+    std::unique_ptr<SceneObject> buildObject(const Value& v, const std::string* file, const std::string& parentPath,
+                                             const Scope* scope);
+    std::unique_ptr<SceneObject> buildInstance(const Value& v, const std::string* file, const std::string& parentPath,
+                                               const Scope* scope);
+    void applyObjectKeys(SceneObject& o, const Value& v, const std::string* file, const std::string& path);
+    void addComponents(SceneObject& o, const Value& list, const std::string* file, const std::string& path,
+                       const Scope* scope);
+    void addChildren(SceneObject& o, const Value& list, const std::string* file, const std::string& path,
+                     const Scope* scope);
+    void applyOverrides(SceneObject& root, const Value& list, const std::string* file, const std::string& path,
+                        const std::string& prefabName, const Scope* scope);
+    void setField(Component& c, const FieldInfo& f, const Value& v, const std::string* file, std::string path,
+                  const Scope* scope, bool defer);
+    const PrefabDoc* prefab(const Value& ref, const std::string* file, const std::string& path, std::string& key);
+    ValueContext context(const Scope* scope);
+
+    fs::path contentDir_;
+    std::vector<LoadError>& errors_;
+    Scene* scene_ = nullptr;
+    std::deque<Scope> scopes_;
+    std::map<std::string, PrefabDoc> prefabs_;  // cached for this load
+    std::vector<std::string> prefabStack_;      // instances being built, to refuse cycles
+    std::vector<Deferred> deferred_;
+};
+
+ValueContext Builder::context(const Scope* scope) {
+    ValueContext ctx;
+    if (scope) {
+        ctx.objects = [this, scope](std::string_view path) -> SceneObject* {
+            if (scope->prefab) return scope->prefabRoot ? scope->prefabRoot->findChild(path) : nullptr;
+            return scene_ ? scene_->find(path) : nullptr;
+        };
+    }
+    ctx.assets = [this](const TypeDesc& type, const std::string& path, std::string& error) {
+        return AssetCache::instance().load(contentDir_, path, type.cpp, error);
+    };
+    return ctx;
+}
+
+std::unique_ptr<Scene> Builder::buildScene(const Value& doc, const std::string* file, const std::string& defaultName,
+                                           const std::function<void(float)>& progress) {
+    if (!doc.isObject()) {
+        error(file, doc.pos(), "", "expected a scene object {\"scene\": ..., \"objects\": [...]}, found " + json::describeFound(doc));
+        return nullptr;
+    }
+    static const std::vector<std::string> keys = {"scene", "objects"};
+    for (auto& m : doc.members())
+        if (std::find(keys.begin(), keys.end(), m.key) == keys.end())
+            error(file, m.keyPos, "", "unknown key " + inQuotes(m.key) + didYouMean(m.key, keys) +
+                                          (m.key == "prefab" ? "" : "; a scene file has \"scene\" and \"objects\""));
+    std::string name = defaultName;
+    if (const Value* n = doc.find("scene")) {
+        if (n->isString()) name = n->asString();
+        else error(file, n->pos(), "", "scene: expected string, found " + json::describeFound(*n));
+    }
+    auto scene = std::make_unique<Scene>(name);
+    scene_ = scene.get();
+    const Scope* sceneScope = &scopes_.emplace_back();
+    const Value* objects = doc.find("objects");
+    if (!objects) {
+        error(file, doc.pos(), "", "missing \"objects\" (the array of root objects)");
+    } else if (!objects->isArray()) {
+        error(file, objects->pos(), "", "objects: expected array, found " + json::describeFound(*objects));
+    } else {
+        const std::size_t n = objects->size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (auto o = buildObject(objects->items()[i], file, "", sceneScope)) scene->addRoot(std::move(o));
+            if (progress) progress(0.05f + 0.65f * static_cast<float>(i + 1) / static_cast<float>(n));
+        }
+    }
+    resolveDeferred(progress, 0.7f, 1.0f);
+    return scene;
+}
+
+std::unique_ptr<SceneObject> Builder::buildPrefabFile(const Value& doc, const std::string* file) {
+    if (!doc.isObject() || !doc.find("prefab")) {
+        error(file, doc.pos(), "", "expected a prefab file {\"prefab\": {...one object...}}");
+        return nullptr;
+    }
+    for (auto& m : doc.members())
+        if (m.key != "prefab") error(file, m.keyPos, "", "unknown key " + inQuotes(m.key) + "; a prefab file has only \"prefab\"");
+    Scope* scope = &scopes_.emplace_back();
+    scope->prefab = true;
+    auto root = buildObject(*doc.find("prefab"), file, "", scope);
+    scope->prefabRoot = root.get();
+    resolveDeferred({}, 0, 0);
+    return root;
+}
+
+void Builder::resolveDeferred(const std::function<void(float)>& progress, float from, float to) {
+    const std::size_t n = deferred_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Deferred& d = deferred_[i];
+        std::vector<ValueError> errs;
+        readValue(*d.field->type, d.field->get(fieldOwner(*d.component)), *d.value, context(d.scope), errs);
+        for (auto& e : errs) error(d.file, e.pos, d.path + e.where, e.message);
+        if (progress && (i % 256 == 255 || i + 1 == n))
+            progress(from + (to - from) * static_cast<float>(i + 1) / static_cast<float>(n));
+    }
+    deferred_.clear();
+}
+
+std::unique_ptr<SceneObject> Builder::buildObject(const Value& v, const std::string* file, const std::string& parentPath,
+                                                  const Scope* scope) {
+    if (!v.isObject()) {
+        error(file, v.pos(), parentPath, "expected an object {\"name\": ...}, found " + json::describeFound(v));
+        return nullptr;
+    }
+    const Value* n = v.find("name");
+    const bool instance = v.find("prefab") != nullptr;
+    // A prefab file's own root is "/": paths inside it start there.
+    const bool fileRoot = scope->prefab && parentPath.empty() && !instance;
+    const std::string path = fileRoot ? "/" : childPath(parentPath, n && n->isString() ? n->asString() : "?");
+    for (auto& m : v.members())
+        if (std::find(kObjectKeys.begin(), kObjectKeys.end(), m.key) == kObjectKeys.end())
+            error(file, m.keyPos, path, "unknown object key " + inQuotes(m.key) + didYouMean(m.key, kObjectKeys));
+    if (instance) return buildInstance(v, file, parentPath, scope);
+
+    std::string name = "Object";
+    if (!n) error(file, v.pos(), path, "missing \"name\"");
+    else if (!n->isString()) error(file, n->pos(), path, "name: expected string, found " + json::describeFound(*n));
+    else name = n->asString();
+
+    auto o = std::make_unique<SceneObject>(name);
+    applyObjectKeys(*o, v, file, path);
+    if (const Value* ov = v.find("overrides"))
+        error(file, ov->pos(), path, "\"overrides\" applies to prefab instances only (give \"prefab\")");
+    if (const Value* cs = v.find("components")) addComponents(*o, *cs, file, path, scope);
+    if (const Value* ch = v.find("children")) addChildren(*o, *ch, file, path, scope);
+    return o;
+}
+
+const PrefabDoc* Builder::prefab(const Value& ref, const std::string* file, const std::string& path, std::string& key) {
+    if (!ref.isString()) {
+        error(file, ref.pos(), path, "prefab: expected a content-relative path, found " + json::describeFound(ref));
+        return nullptr;
+    }
+    key = contentRelative(ref.asString());
+    if (key.empty()) {
+        error(file, ref.pos(), path,
+              "prefab " + inQuotes(ref.asString()) + ": expected a path relative to the content directory, inside it");
+        return nullptr;
+    }
+    if (auto it = std::find(prefabStack_.begin(), prefabStack_.end(), key); it != prefabStack_.end()) {
+        std::string chain;
+        for (; it != prefabStack_.end(); ++it) chain += *it + " -> ";
+        error(file, ref.pos(), path, "prefab cycle: " + chain + key);
+        return nullptr;
+    }
+    auto [it, fresh] = prefabs_.try_emplace(key);
+    PrefabDoc& doc = it->second;
+    if (fresh) {
+        doc.name = key;
+        std::string why;
+        auto text = readFile(contentDir_ / key, why);
+        if (!text) {
+            error(file, ref.pos(), path,
+                  "cannot open prefab " + inQuotes(key) + ": " + why + " in the content directory " +
+                      inQuotes(contentDir_.generic_string()));
+            return nullptr;
+        }
+        json::ParseResult r = json::parse(*text);
+        if (!r) {
+            error(&doc.name, r.error->pos, "", r.error->message);
+            return nullptr;
+        }
+        doc.root = std::move(*r.value);
+        const Value* p = doc.root->find("prefab");
+        if (!doc.root->isObject() || !p) {
+            error(&doc.name, doc.root->pos(), "", "expected a prefab file {\"prefab\": {...one object...}}");
+            return nullptr;
+        }
+        for (auto& m : doc.root->members())
+            if (m.key != "prefab") error(&doc.name, m.keyPos, "", "unknown key " + inQuotes(m.key) + "; a prefab file has only \"prefab\"");
+        doc.ok = true;
+    }
+    return doc.ok ? &doc : nullptr;
+}
+
+std::unique_ptr<SceneObject> Builder::buildInstance(const Value& v, const std::string* file, const std::string& parentPath,
+                                                    const Scope* scope) {
+    const Value* n = v.find("name");
+    std::string guessName = n && n->isString() ? n->asString() : std::string();
+    std::string key;
+    const PrefabDoc* doc = prefab(*v.find("prefab"), file, childPath(parentPath, guessName.empty() ? "?" : guessName), key);
+
+    std::unique_ptr<SceneObject> root;
+    if (doc) {
+        Scope* inner = &scopes_.emplace_back();
+        inner->prefab = true;
+        prefabStack_.push_back(key);
+        root = buildObject(*doc->root->find("prefab"), &doc->name, "", inner);
+        prefabStack_.pop_back();
+        inner->prefabRoot = root.get();
+    }
+    // Without the prefab the instance's own keys and children are still checked.
+    if (!root) root = std::make_unique<SceneObject>(guessName.empty() ? "Object" : guessName);
+    const std::string path = childPath(parentPath, guessName.empty() ? root->name : guessName);
+    applyObjectKeys(*root, v, file, path);
+    if (const Value* cs = v.find("components")) addComponents(*root, *cs, file, path, scope);
+    if (const Value* ov = v.find("overrides")) {
+        if (doc) applyOverrides(*root, *ov, file, path, key, scope);
+    }
+    if (const Value* ch = v.find("children")) addChildren(*root, *ch, file, path, scope);
+    return root;
+}
+
+void Builder::applyObjectKeys(SceneObject& o, const Value& v, const std::string* file, const std::string& path) {
+    auto readAs = [&](const TypeDesc& t, void* addr, const Value& val, const std::string& key) {
+        std::vector<ValueError> errs;
+        readValue(t, addr, val, ValueContext{}, errs);
+        for (auto& e : errs) error(file, e.pos, path, key + e.where + ": " + e.message);
+        return errs.empty();
+    };
+    if (const Value* n = v.find("name")) {
+        if (n->isString()) o.name = n->asString();
+        else error(file, n->pos(), path, "name: expected string, found " + json::describeFound(*n));
+    }
+    if (const Value* t = v.find("tag")) readAs(describe<std::string>(), &o.tag, *t, "tag");
+    if (const Value* l = v.find("layer")) {
+        if (l->isInteger() && l->asInt() >= 0 && l->asInt() <= 31) o.layer = static_cast<int>(l->asInt());
+        else error(file, l->pos(), path, "layer: expected an integer 0..31, found " + json::describeFound(*l));
+    }
+    if (const Value* a = v.find("active")) {
+        bool b = true;
+        if (readAs(describe<bool>(), &b, *a, "active")) o.setActive(b);
+    }
+    if (const Value* p = v.find("persistent")) readAs(describe<bool>(), &o.persistent, *p, "persistent");
+    Vec3 vec;
+    if (const Value* p = v.find("position"); p && readAs(describe<Vec3>(), &vec, *p, "position"))
+        o.transform().setLocalPosition(vec);
+    if (const Value* r = v.find("rotation"); r && readAs(describe<Vec3>(), &vec, *r, "rotation"))
+        o.transform().setLocalEulerAngles(vec);
+    if (const Value* s = v.find("scale"); s && readAs(describe<Vec3>(), &vec, *s, "scale"))
+        o.transform().setLocalScale(vec);
+}
+
+void Builder::setField(Component& c, const FieldInfo& f, const Value& v, const std::string* file, std::string path,
+                       const Scope* scope, bool defer) {
+    if (defer || needsReferences(*f.type)) {
+        deferred_.push_back({&c, &f, &v, scope, file, std::move(path)});
+        return;
+    }
+    std::vector<ValueError> errs;
+    readValue(*f.type, f.get(fieldOwner(c)), v, context(nullptr), errs);
+    for (auto& e : errs) error(file, e.pos, path + e.where, e.message);
+}
+
+void Builder::addComponents(SceneObject& o, const Value& list, const std::string* file, const std::string& path,
+                            const Scope* scope) {
+    if (!list.isArray()) {
+        error(file, list.pos(), path, "components: expected array, found " + json::describeFound(list));
+        return;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Value& cv = list.items()[i];
+        const std::string at = path + " components[" + std::to_string(i) + "]";
+        if (!cv.isObject()) {
+            error(file, cv.pos(), at, "expected a component {\"type\": ...}, found " + json::describeFound(cv));
+            continue;
+        }
+        const Value* tv = cv.find("type");
+        if (!tv) {
+            error(file, cv.pos(), at, "missing \"type\" (a registered component type)");
+            continue;
+        }
+        if (!tv->isString()) {
+            error(file, tv->pos(), at, "type: expected string, found " + json::describeFound(*tv));
+            continue;
+        }
+        const std::string& typeName = tv->asString();
+        const TypeInfo* type = Registry::instance().find(typeName);
+        if (!type || type->kind != TypeInfo::Kind::Component) {
+            error(file, tv->pos(), at,
+                  (type ? inQuotes(typeName) + " is a record type, not a component type"
+                        : "unknown component type " + inQuotes(typeName) + didYouMean(typeName, componentTypeNames())));
+            continue;
+        }
+        if (!type->factory) {
+            error(file, tv->pos(), at, "component type " + inQuotes(typeName) + " is abstract and cannot be placed");
+            continue;
+        }
+        Component* c = o.addComponent(*type);
+        const std::string base = path + " " + typeName;
+        for (auto& m : cv.members()) {
+            if (m.key == "type") continue;
+            if (m.key == "enabled") {
+                if (!c->isBehaviour()) error(file, m.keyPos, base, "\"enabled\" applies to behaviours only; " + typeName + " is not one");
+                else if (!m.value.isBool()) error(file, m.value.pos(), base + ".enabled", "expected bool, found " + json::describeFound(m.value));
+                else static_cast<Behaviour*>(c)->setEnabled(m.value.asBool());
+                continue;
+            }
+            const FieldInfo* f = type->findField(m.key);
+            if (!f) {
+                error(file, m.keyPos, base, typeName + " has no field " + inQuotes(m.key) + didYouMean(m.key, fieldNames(*type)));
+                continue;
+            }
+            setField(*c, *f, m.value, file, base + "." + m.key, scope, false);
+        }
+    }
+}
+
+void Builder::addChildren(SceneObject& o, const Value& list, const std::string* file, const std::string& path,
+                          const Scope* scope) {
+    if (!list.isArray()) {
+        error(file, list.pos(), path, "children: expected array, found " + json::describeFound(list));
+        return;
+    }
+    for (auto& cv : list.items())
+        if (auto child = buildObject(cv, file, path, scope)) o.addChild(std::move(child));
+}
+
+void collectPaths(const SceneObject& o, const std::string& prefix, std::vector<std::string>& out) {
+    for (auto& c : o.children()) {
+        const std::string p = prefix.empty() ? c->name : prefix + "/" + c->name;
+        out.push_back(p);
+        collectPaths(*c, p, out);
+    }
+}
+
+void Builder::applyOverrides(SceneObject& root, const Value& list, const std::string* file, const std::string& path,
+                             const std::string& prefabName, const Scope* scope) {
+    if (!list.isArray()) {
+        error(file, list.pos(), path, "overrides: expected array, found " + json::describeFound(list));
+        return;
+    }
+    static const std::vector<std::string> keys = {"object", "component", "fields"};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Value& ov = list.items()[i];
+        const std::string at = path + " overrides[" + std::to_string(i) + "]";
+        if (!ov.isObject()) {
+            error(file, ov.pos(), at, "expected an override {\"object\", \"component\", \"fields\"}, found " + json::describeFound(ov));
+            continue;
+        }
+        bool ok = true;
+        for (auto& m : ov.members())
+            if (std::find(keys.begin(), keys.end(), m.key) == keys.end()) {
+                error(file, m.keyPos, at, "unknown override key " + inQuotes(m.key) + didYouMean(m.key, keys));
+                ok = false;
+            }
+        SceneObject* target = &root;
+        std::string targetPath = path;
+        if (const Value* obj = ov.find("object")) {
+            if (!obj->isString()) {
+                error(file, obj->pos(), at, "object: expected a path inside the instance, found " + json::describeFound(*obj));
+                continue;
+            }
+            target = root.findChild(obj->asString());
+            if (!target) {
+                std::vector<std::string> paths;
+                collectPaths(root, "", paths);
+                std::string rel = obj->asString();
+                while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
+                error(file, obj->pos(), at,
+                      "no object " + inQuotes(obj->asString()) + " in prefab " + inQuotes(prefabName) + didYouMean(rel, paths));
+                continue;
+            }
+            if (target != &root) targetPath = path + target->path().substr(root.path().size());
+        }
+        const Value* cv = ov.find("component");
+        const Value* fv = ov.find("fields");
+        if (!cv || !cv->isString()) {
+            error(file, cv ? cv->pos() : ov.pos(), at, "component: expected the type name of a component on the object");
+            continue;
+        }
+        const TypeInfo* type = Registry::instance().find(cv->asString());
+        if (!type || type->kind != TypeInfo::Kind::Component) {
+            error(file, cv->pos(), at,
+                  "unknown component type " + inQuotes(cv->asString()) + didYouMean(cv->asString(), componentTypeNames()));
+            continue;
+        }
+        Component* c = target->getComponent(*type);
+        if (!c) {
+            error(file, cv->pos(), at, "object " + inQuotes(targetPath) + " has no " + type->name + " component");
+            continue;
+        }
+        if (!fv || !fv->isObject()) {
+            error(file, fv ? fv->pos() : ov.pos(), at, "fields: expected an object of field values");
+            continue;
+        }
+        if (!ok) continue;
+        const std::string base = targetPath + " " + type->name;
+        for (auto& m : fv->members()) {
+            if (m.key == "enabled" && c->isBehaviour()) {
+                if (m.value.isBool()) static_cast<Behaviour*>(c)->setEnabled(m.value.asBool());
+                else error(file, m.value.pos(), base + ".enabled", "expected bool, found " + json::describeFound(m.value));
+                continue;
+            }
+            const FieldInfo* f = type->findField(m.key);
+            if (!f) {
+                error(file, m.keyPos, base, type->name + " has no field " + inQuotes(m.key) + didYouMean(m.key, fieldNames(*type)));
+                continue;
+            }
+            // After the prefab's own values, including its deferred ones.
+            setField(*c, *f, m.value, file, base + "." + m.key, scope, true);
+        }
+    }
+}
+
+bool isDataAsset(const Value& doc) { return doc.isObject() && doc.find("type") && doc.find("fields"); }
+
+std::shared_ptr<Asset> readDataAssetDoc(const Value& doc, const std::string* file, const fs::path& contentDir,
+                                        std::type_index expected, std::vector<LoadError>& errors) {
+    auto fail = [&](json::Pos pos, std::string path, std::string message) {
+        errors.push_back({*file, pos.line, pos.column, std::move(path), std::move(message)});
+    };
+    if (!isDataAsset(doc)) {
+        fail(doc.pos(), "", "expected a data asset {\"type\": ..., \"fields\": {...}}");
+        return nullptr;
+    }
+    for (auto& m : doc.members())
+        if (m.key != "type" && m.key != "fields")
+            fail(m.keyPos, "", "unknown key " + inQuotes(m.key) + "; a data asset has \"type\" and \"fields\"");
+    const Value& tv = *doc.find("type");
+    const Value& fv = *doc.find("fields");
+    if (!tv.isString()) {
+        fail(tv.pos(), "", "type: expected string, found " + json::describeFound(tv));
+        return nullptr;
+    }
+    const TypeInfo* type = Registry::instance().find(tv.asString());
+    if (!type || !type->isAsset) {
+        std::vector<std::string> names;
+        for (auto* t : Registry::instance().types())
+            if (t->isAsset) names.push_back(t->name);
+        fail(tv.pos(), "", (type ? inQuotes(tv.asString()) + " is not a data asset type" : "unknown data asset type " + inQuotes(tv.asString())) +
+                               didYouMean(tv.asString(), names));
+        return nullptr;
+    }
+    if (expected != std::type_index(typeid(Asset))) {
+        const TypeInfo* want = Registry::instance().find(expected);
+        if (!want || !type->isA(*want)) {
+            fail(tv.pos(), "", "the asset is a " + type->name + ", expected a " + (want ? want->name : std::string("different type")));
+            return nullptr;
+        }
+    }
+    if (!fv.isObject()) {
+        fail(fv.pos(), "", "fields: expected an object of field values, found " + json::describeFound(fv));
+        return nullptr;
+    }
+    // Registered asset records make themselves as their Asset base.
+    std::shared_ptr<Asset> asset = std::static_pointer_cast<Asset>(type->makeRecord());
+    ValueContext ctx;
+    ctx.assets = [&contentDir](const TypeDesc& t, const std::string& path, std::string& error) {
+        return AssetCache::instance().load(contentDir, path, t.cpp, error);
+    };
+    const std::size_t before = errors.size();
+    for (auto& m : fv.members()) {
+        const FieldInfo* f = type->findField(m.key);
+        if (!f) {
+            fail(m.keyPos, type->name, type->name + " has no field " + inQuotes(m.key) + didYouMean(m.key, fieldNames(*type)));
+            continue;
+        }
+        std::vector<ValueError> errs;
+        readValue(*f->type, f->get(static_cast<void*>(asset.get())), m.value, ctx, errs);
+        for (auto& e : errs) fail(e.pos, type->name + "." + m.key + e.where, e.message);
+    }
+    if (errors.size() != before) return nullptr;
+    return asset;
+}
+
+// The same problem found in every instance of a prefab is reported once.
+void dedupe(std::vector<LoadError>& errors) {
+    std::set<std::tuple<std::string, int, int, std::string, std::string>> seen;
+    std::vector<LoadError> out;
+    for (auto& e : errors)
+        if (seen.insert({e.file, e.line, e.column, e.path, e.message}).second) out.push_back(std::move(e));
+    errors = std::move(out);
+}
+
+std::string stemOf(std::string_view fileName) {
+    std::string stem = fs::path(std::string(fileName)).filename().string();
+    if (auto dot = stem.find('.'); dot != std::string::npos && dot > 0) stem.erase(dot);
+    return stem;
+}
+
+}  // namespace
+
+SceneLoader::SceneLoader(fs::path contentDir) : contentDir_(std::move(contentDir)) {}
+
+SceneLoadResult SceneLoader::loadText(std::string_view text, std::string_view fileName) const {
+    SceneLoadResult result;
+    const std::string file(fileName);
+    if (progress) progress(0.0f);
+    json::ParseResult parsed = json::parse(text);
+    if (!parsed) {
+        result.errors.push_back({file, parsed.error->pos.line, parsed.error->pos.column, "", parsed.error->message});
+        return result;
+    }
+    if (progress) progress(0.05f);
+    Builder b(contentDir_, result.errors);
+    auto scene = b.buildScene(*parsed.value, &file, stemOf(fileName), progress);
+    dedupe(result.errors);
+    if (result.errors.empty() && scene) {
+        scene->setFile(file);
+        result.scene = std::move(scene);
+    }
+    if (progress) progress(1.0f);
+    return result;
+}
+
+SceneLoadResult SceneLoader::loadFile(const fs::path& file) const {
+    const std::string name = displayName(file, contentDir_);
+    std::string why;
+    auto text = readFile(file, why);
+    if (!text) {
+        SceneLoadResult r;
+        r.errors.push_back({name, 0, 0, "", "cannot open scene file: " + why});
+        return r;
+    }
+    return loadText(*text, name);
+}
+
+std::vector<LoadError> SceneLoader::validateText(std::string_view text, std::string_view fileName) const {
+    const std::string file(fileName);
+    json::ParseResult parsed = json::parse(text);
+    if (!parsed) return {{file, parsed.error->pos.line, parsed.error->pos.column, "", parsed.error->message}};
+    const Value& doc = *parsed.value;
+    std::vector<LoadError> errors;
+    if (doc.isObject() && doc.find("prefab")) {
+        Builder b(contentDir_, errors);
+        b.buildPrefabFile(doc, &file);
+    } else if (isDataAsset(doc)) {
+        readDataAssetDoc(doc, &file, contentDir_, typeid(Asset), errors);
+    } else {
+        Builder b(contentDir_, errors);
+        b.buildScene(doc, &file, stemOf(fileName), {});
+    }
+    dedupe(errors);
+    return errors;
+}
+
+std::vector<LoadError> SceneLoader::validateFile(const fs::path& file) const {
+    const std::string name = displayName(file, contentDir_);
+    std::string why;
+    auto text = readFile(file, why);
+    if (!text) return {{name, 0, 0, "", "cannot open file: " + why}};
+    return validateText(*text, name);
+}
+
+std::shared_ptr<Asset> readDataAsset(const fs::path& file, const fs::path& contentDir, std::type_index expected,
+                                     std::string& error) {
+    const std::string name = displayName(file, contentDir);
+    std::string why;
+    auto text = readFile(file, why);
+    if (!text) {
+        error = why;
+        return nullptr;
+    }
+    std::vector<LoadError> errors;
+    std::shared_ptr<Asset> asset;
+    json::ParseResult parsed = json::parse(*text);
+    if (!parsed) errors.push_back({name, parsed.error->pos.line, parsed.error->pos.column, "", parsed.error->message});
+    else asset = readDataAssetDoc(*parsed.value, &name, contentDir, expected, errors);
+    if (!errors.empty()) {
+        error.clear();
+        for (auto& e : errors) error += (error.empty() ? "" : "; ") + e.format();
+        return nullptr;
+    }
+    return asset;
+}
+
+}  // namespace longshot

@@ -1,0 +1,956 @@
+#include "platform/runtime/value_io.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "platform/runtime/assets.h"
+#include "platform/runtime/component.h"
+#include "platform/runtime/event_list.h"
+#include "platform/runtime/paths.h"
+#include "platform/runtime/scene_object.h"
+
+namespace longshot {
+
+namespace {
+
+using json::Kind;
+using json::Value;
+
+std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+std::string expected(std::string_view what, const Value& v) {
+    return "expected " + std::string(what) + ", found " + json::describeFound(v);
+}
+
+struct Reader {
+    const ValueContext& ctx;
+    std::vector<ValueError>& errors;
+
+    void fail(const Value& v, const std::string& where, std::string message) {
+        errors.push_back({v.pos(), where, std::move(message)});
+    }
+
+    std::optional<double> number(const Value& v, const std::string& where) {
+        if (!v.isNumber()) {
+            fail(v, where, expected("number", v));
+            return std::nullopt;
+        }
+        return v.asNumber();
+    }
+
+    std::optional<float> floatValue(const Value& v, const std::string& where) {
+        auto d = number(v, where);
+        if (!d) return std::nullopt;
+        const float f = static_cast<float>(*d);
+        if (!std::isfinite(f)) {
+            fail(v, where, json::describeFound(v) + " is out of range for float");
+            return std::nullopt;
+        }
+        return f;
+    }
+
+    std::optional<std::int64_t> integer(const Value& v, const std::string& where, std::int64_t lo, std::int64_t hi,
+                                        std::string_view what = "integer") {
+        if (!v.isInteger()) {
+            fail(v, where, expected(what, v));
+            return std::nullopt;
+        }
+        const std::int64_t i = v.asInt();
+        if (i < lo || i > hi) {
+            fail(v, where, fmt::format("{} is out of range {}..{}", json::describeFound(v), lo, hi));
+            return std::nullopt;
+        }
+        return i;
+    }
+
+    // [x, y, ...] with between minN and maxN numbers; returns how many were read, 0 on error.
+    std::size_t floats(const Value& v, const std::string& where, std::size_t minN, std::size_t maxN, float* out,
+                       std::string_view form) {
+        if (!v.isArray() || v.size() < minN || v.size() > maxN) {
+            fail(v, where, expected(form, v) + (v.isArray() ? fmt::format(" of {} items", v.size()) : ""));
+            return 0;
+        }
+        bool ok = true;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            auto f = floatValue(v.items()[i], where + "[" + std::to_string(i) + "]");
+            if (f) out[i] = *f;
+            else ok = false;
+        }
+        return ok ? v.size() : 0;
+    }
+
+    static int hexDigit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    std::optional<Color> color(const Value& v, const std::string& where) {
+        constexpr std::string_view form = "a colour [r, g, b], [r, g, b, a] or \"#RRGGBB\" / \"#RRGGBBAA\"";
+        if (v.isString()) {
+            const std::string& s = v.asString();
+            if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+                float c[4] = {1, 1, 1, 1};
+                bool ok = true;
+                for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+                    const int hi = hexDigit(s[i + 1]), lo = hexDigit(s[i + 2]);
+                    if (hi < 0 || lo < 0) ok = false;
+                    else c[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
+                }
+                if (ok) return Color{c[0], c[1], c[2], c[3]};
+            }
+            fail(v, where, expected(form, v));
+            return std::nullopt;
+        }
+        if (!v.isArray()) {
+            fail(v, where, expected(form, v));
+            return std::nullopt;
+        }
+        float c[4] = {1, 1, 1, 1};
+        if (!floats(v, where, 3, 4, c, form)) return std::nullopt;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (c[i] < 0 || c[i] > 1) {
+                fail(v.items()[i], where + "[" + std::to_string(i) + "]",
+                     "colour components are 0..1, found " + json::describeFound(v.items()[i]));
+                return std::nullopt;
+            }
+        return Color{c[0], c[1], c[2], c[3]};
+    }
+
+    std::optional<LayerMask> layerMask(const Value& v, const std::string& where) {
+        if (v.isInteger()) {
+            auto i = integer(v, where, 0, 0xFFFFFFFFll);
+            if (!i) return std::nullopt;
+            return static_cast<LayerMask>(*i);
+        }
+        if (!v.isArray()) {
+            fail(v, where, expected("a layer mask (an integer bit set or an array of layers 0..31)", v));
+            return std::nullopt;
+        }
+        LayerMask m = 0;
+        bool ok = true;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            auto l = integer(v.items()[i], where + "[" + std::to_string(i) + "]", 0, 31, "layer number");
+            if (l) m |= layerBit(static_cast<int>(*l));
+            else ok = false;
+        }
+        if (!ok) return std::nullopt;
+        return m;
+    }
+
+    std::optional<std::int64_t> enumValue(const TypeDesc& type, const Value& v, const std::string& where) {
+        const EnumInfo* e = type.enumInfo();
+        if (v.isString() && e) {
+            if (const std::int64_t* val = e->valueOf(v.asString())) return *val;
+            std::vector<std::string> names;
+            for (auto& [n, val] : e->values) names.push_back(n);
+            fail(v, where, "no value " + inQuotes(v.asString()) + " in " + e->name + didYouMean(v.asString(), names));
+            return std::nullopt;
+        }
+        if (v.isInteger()) {
+            if (!e || e->nameOf(v.asInt())) return v.asInt();
+            fail(v, where, fmt::format("{} has no value {}", e->name, v.asInt()));
+            return std::nullopt;
+        }
+        fail(v, where, expected(e ? "a value name of " + e->name : std::string("integer"), v));
+        return std::nullopt;
+    }
+
+    SceneObject* object(const Value& v, const std::string& where) {
+        if (!v.isString()) {
+            fail(v, where, expected("an object path (string) or null", v));
+            return nullptr;
+        }
+        if (!ctx.objects) {
+            fail(v, where, "scene objects cannot be referred to here (found " + json::describeFound(v) + ")");
+            return nullptr;
+        }
+        SceneObject* o = ctx.objects(v.asString());
+        if (!o) fail(v, where, "no object at " + inQuotes(v.asString()));
+        return o;
+    }
+
+    static std::string typeLabel(const TypeDesc& type) {
+        const TypeInfo* t = type.typeInfo();
+        return t ? t->name : std::string("matching");
+    }
+
+    Component* component(const TypeDesc& type, const Value& v, const std::string& where) {
+        SceneObject* o = object(v, where);
+        if (!o) return nullptr;
+        for (auto& c : o->components())
+            if (!c->destroyed() && type.accepts && type.accepts(c.get())) return c.get();
+        std::string has;
+        for (auto& c : o->components()) has += (has.empty() ? "" : ", ") + c->typeName();
+        fail(v, where,
+             "object " + inQuotes(v.asString()) + " has no " + typeLabel(type) + " component" +
+                 (has.empty() ? " (it has none)" : " (it has " + has + ")"));
+        return nullptr;
+    }
+
+    std::shared_ptr<Asset> asset(const TypeDesc& type, const Value& v, const std::string& where) {
+        if (!v.isString()) {
+            fail(v, where, expected("an asset path (string) or null", v));
+            return nullptr;
+        }
+        std::string error;
+        std::shared_ptr<Asset> a;
+        if (ctx.assets) a = ctx.assets(type, v.asString(), error);
+        else a = AssetCache::instance().load(contentDir(), v.asString(), type.cpp, error);
+        if (!a) fail(v, where, "cannot load asset " + inQuotes(v.asString()) + ": " + error);
+        return a;
+    }
+
+    void read(const TypeDesc& type, void* addr, const Value& v, const std::string& where);
+    void readEventList(const TypeDesc& type, EventListBase& list, const Value& v, const std::string& where);
+    std::optional<Arg> readArg(const TypeDesc* type, const Value& v, const std::string& where);
+};
+
+void Reader::read(const TypeDesc& type, void* addr, const Value& v, const std::string& where) {
+    switch (type.kind) {
+        case FieldKind::Bool:
+            if (v.isBool()) *static_cast<bool*>(addr) = v.asBool();
+            else fail(v, where, expected("bool", v));
+            return;
+        case FieldKind::Int:
+            if (auto i = integer(v, where, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+                *static_cast<int*>(addr) = static_cast<int>(*i);
+            return;
+        case FieldKind::Float:
+            if (auto f = floatValue(v, where)) *static_cast<float*>(addr) = *f;
+            return;
+        case FieldKind::Double:
+            if (auto d = number(v, where)) *static_cast<double*>(addr) = *d;
+            return;
+        case FieldKind::String:
+            if (v.isString()) *static_cast<std::string*>(addr) = v.asString();
+            else fail(v, where, expected("string", v));
+            return;
+        case FieldKind::Vec2: {
+            float f[2];
+            if (floats(v, where, 2, 2, f, "[x, y]")) *static_cast<Vec2*>(addr) = Vec2(f[0], f[1]);
+            return;
+        }
+        case FieldKind::Vec3: {
+            float f[3];
+            if (floats(v, where, 3, 3, f, "[x, y, z]")) *static_cast<Vec3*>(addr) = Vec3(f[0], f[1], f[2]);
+            return;
+        }
+        case FieldKind::Vec4: {
+            float f[4];
+            if (floats(v, where, 4, 4, f, "[x, y, z, w]")) *static_cast<Vec4*>(addr) = Vec4(f[0], f[1], f[2], f[3]);
+            return;
+        }
+        case FieldKind::Color:
+            if (auto c = color(v, where)) *static_cast<Color*>(addr) = *c;
+            return;
+        case FieldKind::Quat: {
+            float f[4];
+            if (!floats(v, where, 4, 4, f, "a quaternion [x, y, z, w]")) return;
+            const Quat q(f[3], f[0], f[1], f[2]);
+            if (glm::length(q) < 1e-6f) {
+                fail(v, where, "a quaternion must not be zero");
+                return;
+            }
+            *static_cast<Quat*>(addr) = glm::normalize(q);
+            return;
+        }
+        case FieldKind::LayerMask:
+            if (auto m = layerMask(v, where)) *static_cast<LayerMask*>(addr) = *m;
+            return;
+        case FieldKind::Enum:
+            if (auto e = enumValue(type, v, where)) type.enumSet(addr, *e);
+            return;
+        case FieldKind::List: {
+            if (!v.isArray()) {
+                fail(v, where, expected(type.fixedSize >= 0 ? fmt::format("array of {} items", type.fixedSize) : "array", v));
+                return;
+            }
+            std::size_t n = v.size();
+            if (type.fixedSize >= 0 && n != static_cast<std::size_t>(type.fixedSize)) {
+                fail(v, where, fmt::format("expected exactly {} items, found {}", type.fixedSize, n));
+                n = std::min(n, static_cast<std::size_t>(type.fixedSize));
+            } else {
+                type.listResize(addr, n);
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                read(*type.element, type.listAt(addr, i), v.items()[i], where + "[" + std::to_string(i) + "]");
+            return;
+        }
+        case FieldKind::Record: {
+            const TypeInfo* info = type.typeInfo();
+            if (!info) {
+                fail(v, where, "the record type of this field is not registered");
+                return;
+            }
+            if (!v.isObject()) {
+                fail(v, where, expected("an object with the fields of " + info->name, v));
+                return;
+            }
+            for (auto& m : v.members()) {
+                const FieldInfo* f = info->findField(m.key);
+                if (!f) {
+                    std::vector<std::string> names;
+                    for (auto* fi : info->allFields()) names.push_back(fi->name);
+                    errors.push_back({m.keyPos, where, info->name + " has no field " + inQuotes(m.key) + didYouMean(m.key, names)});
+                    continue;
+                }
+                read(*f->type, f->get(addr), m.value, where + "." + m.key);
+            }
+            return;
+        }
+        case FieldKind::ObjectRef: {
+            auto* ref = static_cast<Ref<SceneObject>*>(addr);
+            if (v.isNull()) ref->reset();
+            else if (SceneObject* o = object(v, where)) ref->reset(o);
+            return;
+        }
+        case FieldKind::ComponentRef:
+            if (!type.refSet) {
+                fail(v, where, "this component reference cannot be set from a file");
+                return;
+            }
+            if (v.isNull()) type.refSet(addr, nullptr);
+            else if (Component* c = component(type, v, where)) type.refSet(addr, c);
+            return;
+        case FieldKind::AssetRef: {
+            std::shared_ptr<Asset> a;
+            if (!v.isNull()) {
+                a = asset(type, v, where);
+                if (!a) return;
+            }
+            if (!type.assetSet) {
+                *static_cast<std::shared_ptr<Asset>*>(addr) = a;
+            } else if (!type.assetSet(addr, a)) {
+                fail(v, where, "asset " + inQuotes(v.asString()) + " is not a " + type.name());
+            }
+            return;
+        }
+        case FieldKind::EventList:
+            // Event-list storage is EventList or EventListT<A>, both with EventListBase first.
+            readEventList(type, *static_cast<EventListBase*>(addr), v, where);
+            return;
+    }
+}
+
+void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Value& v, const std::string& where) {
+    if (!v.isArray()) {
+        fail(v, where, expected("an event list (array of entries)", v));
+        return;
+    }
+    std::vector<EventEntry> entries;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const Value& e = v.items()[i];
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        if (!e.isObject()) {
+            fail(e, at, expected("an entry {\"target\", \"op\", ...}", e));
+            continue;
+        }
+        static const std::vector<std::string> keys = {"target", "component", "op", "arg", "passArg"};
+        bool ok = true;
+        for (auto& m : e.members())
+            if (std::find(keys.begin(), keys.end(), m.key) == keys.end()) {
+                errors.push_back({m.keyPos, at, "unknown entry key " + inQuotes(m.key) + didYouMean(m.key, keys)});
+                ok = false;
+            }
+        EventEntry entry;
+        const Value* target = e.find("target");
+        const Value* comp = e.find("component");
+        const Value* op = e.find("op");
+        const Value* arg = e.find("arg");
+        const Value* pass = e.find("passArg");
+
+        SceneObject* obj = nullptr;
+        if (!target) {
+            fail(e, at, "missing \"target\" (the path of the object to call)");
+            ok = false;
+        } else if ((obj = object(*target, at + ".target"))) {
+            entry.target.reset(obj);
+            entry.targetPath = target->asString();
+        } else {
+            ok = false;
+        }
+
+        const TypeInfo* compType = nullptr;
+        if (comp) {
+            if (!comp->isString()) {
+                fail(*comp, at + ".component", expected("a component type name", *comp));
+                ok = false;
+            } else {
+                compType = Registry::instance().find(comp->asString());
+                if (!compType || compType->kind != TypeInfo::Kind::Component) {
+                    std::vector<std::string> names;
+                    for (auto* t : Registry::instance().types())
+                        if (t->kind == TypeInfo::Kind::Component) names.push_back(t->name);
+                    fail(*comp, at + ".component",
+                         "unknown component type " + inQuotes(comp->asString()) + didYouMean(comp->asString(), names));
+                    ok = false;
+                } else {
+                    entry.componentType = compType->name;
+                    if (obj) {
+                        Component* c = obj->getComponent(*compType);
+                        if (!c) {
+                            fail(*comp, at + ".component",
+                                 "object " + inQuotes(entry.targetPath) + " has no " + compType->name + " component");
+                            ok = false;
+                        }
+                        entry.component.reset(c);
+                    }
+                }
+            }
+        }
+
+        const TypeDesc* argType = nullptr;
+        bool opKnown = false;
+        if (!op) {
+            fail(e, at, "missing \"op\" (the operation to call)");
+            ok = false;
+        } else if (!op->isString()) {
+            fail(*op, at + ".op", expected("an operation name", *op));
+            ok = false;
+        } else if (comp && !compType) {
+            ok = false;  // already reported
+        } else if (compType) {
+            entry.opName = op->asString();
+            entry.op = compType->findOp(entry.opName);
+            if (!entry.op) {
+                std::vector<std::string> names;
+                for (auto* o : compType->allOps()) names.push_back(o->name);
+                fail(*op, at + ".op", compType->name + " has no operation " + inQuotes(entry.opName) + didYouMean(entry.opName, names));
+                ok = false;
+            } else {
+                argType = entry.op->arg;
+                opKnown = true;
+            }
+        } else {
+            entry.opName = op->asString();
+            entry.objectOp = Registry::instance().findObjectOp(entry.opName);
+            if (!entry.objectOp) {
+                std::vector<std::string> names;
+                for (auto& o : Registry::instance().objectOps()) names.push_back(o.name);
+                std::string list;
+                for (auto& n : names) list += (list.empty() ? "" : ", ") + n;
+                fail(*op, at + ".op",
+                     "objects have no operation " + inQuotes(entry.opName) + didYouMean(entry.opName, names) +
+                         "; without \"component\" the operation is one of the object's own (" + list + ")");
+                ok = false;
+            } else {
+                argType = entry.objectOp->arg;
+                opKnown = true;
+            }
+        }
+
+        bool passed = false;
+        if (pass) {
+            if (!pass->isBool()) {
+                fail(*pass, at + ".passArg", expected("bool", *pass));
+                ok = false;
+            } else {
+                passed = pass->asBool();
+            }
+        }
+        if (opKnown) {
+            const std::string opLabel = inQuotes(entry.opName);
+            if (arg && passed) {
+                fail(*arg, at + ".arg", "give either \"arg\" or \"passArg\": true, not both");
+                ok = false;
+            } else if (!argType) {
+                if (arg) {
+                    fail(*arg, at + ".arg", "operation " + opLabel + " takes no argument, found " + json::describeFound(*arg));
+                    ok = false;
+                } else if (passed) {
+                    fail(*pass, at + ".passArg", "operation " + opLabel + " takes no argument; remove \"passArg\"");
+                    ok = false;
+                }
+            } else if (arg) {
+                if (auto a = readArg(argType, *arg, at + ".arg")) {
+                    entry.argMode = EventEntry::ArgMode::Fixed;
+                    entry.fixed = std::move(*a);
+                } else {
+                    ok = false;
+                }
+            } else if (passed) {
+                if (!type.eventArg) {
+                    fail(*pass, at + ".passArg", "this event list passes no argument; give a fixed \"arg\" instead");
+                    ok = false;
+                } else if (!argFits(*type.eventArg, *argType)) {
+                    fail(*pass, at + ".passArg",
+                         "this event list passes " + type.eventArg->name() + ", but operation " + opLabel + " takes " +
+                             argType->name());
+                    ok = false;
+                } else {
+                    entry.argMode = EventEntry::ArgMode::Passed;
+                }
+            } else {
+                fail(e, at, "operation " + opLabel + " takes an argument (" + argType->name() +
+                                "): give a fixed \"arg\" or \"passArg\": true");
+                ok = false;
+            }
+        }
+        if (ok) entries.push_back(std::move(entry));
+    }
+    list.entries = std::move(entries);
+}
+
+std::optional<Arg> Reader::readArg(const TypeDesc* type, const Value& v, const std::string& where) {
+    const std::size_t before = errors.size();
+    auto done = [&](Arg a) -> std::optional<Arg> {
+        if (errors.size() != before) return std::nullopt;
+        return a;
+    };
+    if (!type) {
+        if (v.isNull()) return Arg{};
+        fail(v, where, "this operation takes no argument, found " + json::describeFound(v));
+        return std::nullopt;
+    }
+    switch (type->kind) {
+        case FieldKind::Bool: { bool b = false; read(*type, &b, v, where); return done(b); }
+        case FieldKind::Int: { int i = 0; read(*type, &i, v, where); return done(i); }
+        case FieldKind::Float: { float f = 0; read(*type, &f, v, where); return done(f); }
+        case FieldKind::Double: { double d = 0; read(*type, &d, v, where); return done(static_cast<float>(d)); }
+        case FieldKind::String: { std::string s; read(*type, &s, v, where); return done(s); }
+        case FieldKind::Vec2: { Vec2 x{}; read(*type, &x, v, where); return done(x); }
+        case FieldKind::Vec3: { Vec3 x{}; read(*type, &x, v, where); return done(x); }
+        case FieldKind::Vec4: { Vec4 x{}; read(*type, &x, v, where); return done(x); }
+        case FieldKind::Color: { Color x{}; read(*type, &x, v, where); return done(x); }
+        case FieldKind::Quat: { Quat x{1, 0, 0, 0}; read(*type, &x, v, where); return done(x); }
+        case FieldKind::LayerMask: { LayerMask m = 0; read(*type, &m, v, where); return done(static_cast<int>(m)); }
+        case FieldKind::Enum: {
+            auto e = enumValue(*type, v, where);
+            if (!e) return std::nullopt;
+            return Arg(static_cast<int>(*e));
+        }
+        case FieldKind::ObjectRef: {
+            if (v.isNull()) return Arg(Ref<SceneObject>());
+            SceneObject* o = object(v, where);
+            if (!o) return std::nullopt;
+            return Arg(Ref<SceneObject>(o));
+        }
+        case FieldKind::ComponentRef: {
+            if (v.isNull()) return Arg(Ref<Component>());
+            Component* c = component(*type, v, where);
+            if (!c) return std::nullopt;
+            return Arg(Ref<Component>(c));
+        }
+        case FieldKind::AssetRef: {
+            if (v.isNull()) return Arg(std::shared_ptr<Asset>());
+            auto a = asset(*type, v, where);
+            if (!a) return std::nullopt;
+            return Arg(std::move(a));
+        }
+        case FieldKind::List:
+        case FieldKind::Record:
+        case FieldKind::EventList:
+            fail(v, where, "a " + type->name() + " cannot be written as a fixed argument");
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string joinErrors(const std::vector<ValueError>& errors) {
+    std::string out;
+    for (auto& e : errors) {
+        if (!out.empty()) out += "; ";
+        if (!e.where.empty()) out += (e.where.front() == '.' ? e.where.substr(1) : e.where) + ": ";
+        out += e.message;
+    }
+    return out;
+}
+
+// Floats print by their shortest exact form, so 0.1f reads back as 0.1, not 0.100000001.
+Value floatJson(float f) {
+    if (!std::isfinite(f)) return Value::null();
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    return Value::number(d);
+}
+
+Value floatsJson(const float* f, std::size_t n) {
+    std::vector<Value> items;
+    for (std::size_t i = 0; i < n; ++i) items.push_back(floatJson(f[i]));
+    return Value::array(std::move(items));
+}
+
+Value pathOf(const SceneObject* o) { return o ? Value::string(o->path()) : Value::null(); }
+
+Value entriesJson(const EventListBase& list) {
+    std::vector<Value> items;
+    for (auto& e : list.entries) {
+        std::vector<Value::Member> m;
+        SceneObject* target = e.target.get();
+        m.push_back({"target", {}, Value::string(target ? target->path() : e.targetPath)});
+        if (!e.componentType.empty()) m.push_back({"component", {}, Value::string(e.componentType)});
+        m.push_back({"op", {}, Value::string(e.opName)});
+        if (e.argMode == EventEntry::ArgMode::Fixed) m.push_back({"arg", {}, argToJson(e.fixed)});
+        if (e.argMode == EventEntry::ArgMode::Passed) m.push_back({"passArg", {}, Value::boolean(true)});
+        items.push_back(Value::object(std::move(m)));
+    }
+    return Value::array(std::move(items));
+}
+
+bool needsReferencesImpl(const TypeDesc& t, std::set<const TypeDesc*>& seen) {
+    switch (t.kind) {
+        case FieldKind::ObjectRef:
+        case FieldKind::ComponentRef:
+        case FieldKind::EventList: return true;
+        case FieldKind::List: return needsReferencesImpl(*t.element, seen);
+        case FieldKind::Record: {
+            if (!seen.insert(&t).second) return false;  // a record that holds itself: decided by its other fields
+            const TypeInfo* info = t.typeInfo();
+            if (!info) return false;
+            for (auto* f : info->allFields())
+                if (needsReferencesImpl(*f->type, seen)) return true;
+            return false;
+        }
+        default: return false;
+    }
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Edits between two names, a swap of neighbours counting as one: "cuont" is one edit from "count".
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+void readValue(const TypeDesc& type, void* addr, const json::Value& v, const ValueContext& ctx,
+               std::vector<ValueError>& errors, const std::string& where) {
+    Reader{ctx, errors}.read(type, addr, v, where);
+}
+
+std::string fromJson(const TypeDesc& type, void* addr, const json::Value& v, const RefResolver& refs) {
+    std::vector<ValueError> errors;
+    ValueContext ctx{refs, {}};
+    readValue(type, addr, v, ctx, errors);
+    return joinErrors(errors);
+}
+
+std::optional<Arg> argFromJson(const TypeDesc* argType, const json::Value& v, const ValueContext& ctx,
+                               std::string& error) {
+    std::vector<ValueError> errors;
+    auto a = Reader{ctx, errors}.readArg(argType, v, "");
+    error = joinErrors(errors);
+    return a;
+}
+
+std::optional<Arg> argFromJson(const TypeDesc* argType, const json::Value& v, const RefResolver& refs,
+                               std::string& error) {
+    return argFromJson(argType, v, ValueContext{refs, {}}, error);
+}
+
+json::Value toJson(const TypeDesc& type, const void* addr) {
+    switch (type.kind) {
+        case FieldKind::Bool: return Value::boolean(*static_cast<const bool*>(addr));
+        case FieldKind::Int: return Value::integer(*static_cast<const int*>(addr));
+        case FieldKind::Float: return floatJson(*static_cast<const float*>(addr));
+        case FieldKind::Double: {
+            const double d = *static_cast<const double*>(addr);
+            return std::isfinite(d) ? Value::number(d) : Value::null();
+        }
+        case FieldKind::String: return Value::string(*static_cast<const std::string*>(addr));
+        case FieldKind::Vec2: return floatsJson(&static_cast<const Vec2*>(addr)->x, 2);
+        case FieldKind::Vec3: return floatsJson(&static_cast<const Vec3*>(addr)->x, 3);
+        case FieldKind::Vec4: return floatsJson(&static_cast<const Vec4*>(addr)->x, 4);
+        case FieldKind::Color: {
+            const Color& c = *static_cast<const Color*>(addr);
+            const float f[4] = {c.r, c.g, c.b, c.a};
+            return floatsJson(f, 4);
+        }
+        case FieldKind::Quat: {
+            const Quat& q = *static_cast<const Quat*>(addr);
+            const float f[4] = {q.x, q.y, q.z, q.w};
+            return floatsJson(f, 4);
+        }
+        case FieldKind::LayerMask: return Value::integer(*static_cast<const LayerMask*>(addr));
+        case FieldKind::Enum: {
+            const std::int64_t v = type.enumGet(addr);
+            const EnumInfo* e = type.enumInfo();
+            if (const std::string* n = e ? e->nameOf(v) : nullptr) return Value::string(*n);
+            return Value::integer(v);
+        }
+        case FieldKind::List: {
+            std::vector<Value> items;
+            const std::size_t n = type.listSize(addr);
+            for (std::size_t i = 0; i < n; ++i) items.push_back(toJson(*type.element, type.listAt(const_cast<void*>(addr), i)));
+            return Value::array(std::move(items));
+        }
+        case FieldKind::Record: {
+            const TypeInfo* info = type.typeInfo();
+            std::vector<Value::Member> m;
+            if (info)
+                for (auto* f : info->allFields()) m.push_back({f->name, {}, toJson(*f->type, f->get(addr))});
+            return Value::object(std::move(m));
+        }
+        case FieldKind::ObjectRef: return pathOf(static_cast<const Ref<SceneObject>*>(addr)->get());
+        case FieldKind::ComponentRef: {
+            Component* c = type.refGet ? type.refGet(addr) : nullptr;
+            return c ? pathOf(&c->object()) : Value::null();
+        }
+        case FieldKind::AssetRef: {
+            std::shared_ptr<Asset> a = type.assetGet ? type.assetGet(addr) : *static_cast<const std::shared_ptr<Asset>*>(addr);
+            return a ? Value::string(a->assetPath) : Value::null();
+        }
+        case FieldKind::EventList: return entriesJson(*static_cast<const EventListBase*>(addr));
+    }
+    return Value::null();
+}
+
+json::Value argToJson(const Arg& a) {
+    struct V {
+        Value operator()(std::monostate) const { return Value::null(); }
+        Value operator()(bool b) const { return Value::boolean(b); }
+        Value operator()(int i) const { return Value::integer(i); }
+        Value operator()(float f) const { return floatJson(f); }
+        Value operator()(const std::string& s) const { return Value::string(s); }
+        Value operator()(const Vec2& v) const { return floatsJson(&v.x, 2); }
+        Value operator()(const Vec3& v) const { return floatsJson(&v.x, 3); }
+        Value operator()(const Vec4& v) const { return floatsJson(&v.x, 4); }
+        Value operator()(const Color& c) const {
+            const float f[4] = {c.r, c.g, c.b, c.a};
+            return floatsJson(f, 4);
+        }
+        Value operator()(const Quat& q) const {
+            const float f[4] = {q.x, q.y, q.z, q.w};
+            return floatsJson(f, 4);
+        }
+        Value operator()(const Ref<SceneObject>& o) const { return pathOf(o.get()); }
+        Value operator()(const Ref<Component>& c) const { return c ? pathOf(&c->object()) : Value::null(); }
+        Value operator()(const std::shared_ptr<Asset>& x) const { return x ? Value::string(x->assetPath) : Value::null(); }
+    };
+    return std::visit(V{}, a);
+}
+
+bool argFits(const TypeDesc& passed, const TypeDesc& param) {
+    const FieldKind p = passed.kind;
+    auto among = [&](std::initializer_list<FieldKind> ks) { return std::find(ks.begin(), ks.end(), p) != ks.end(); };
+    switch (param.kind) {
+        case FieldKind::Bool: return among({FieldKind::Bool, FieldKind::Int, FieldKind::Enum, FieldKind::LayerMask});
+        case FieldKind::Int:
+        case FieldKind::LayerMask: return among({FieldKind::Int, FieldKind::Bool, FieldKind::Enum, FieldKind::LayerMask});
+        case FieldKind::Enum:
+            if (p == FieldKind::Enum) return passed.cpp == param.cpp;
+            return among({FieldKind::Int, FieldKind::LayerMask});
+        case FieldKind::Float:
+        case FieldKind::Double: return among({FieldKind::Float, FieldKind::Double, FieldKind::Int});
+        case FieldKind::ObjectRef:
+        case FieldKind::ComponentRef: return among({FieldKind::ObjectRef, FieldKind::ComponentRef});
+        case FieldKind::List:
+        case FieldKind::Record:
+        case FieldKind::EventList: return false;
+        default: return p == param.kind;
+    }
+}
+
+bool needsReferences(const TypeDesc& type) {
+    std::set<const TypeDesc*> seen;
+    return needsReferencesImpl(type, seen);
+}
+
+std::optional<FieldTarget> resolveFieldPath(Component& component, std::string_view dotted, std::string& error) {
+    const TypeInfo* info = component.type();
+    if (!info) {
+        error = "the component's type is not registered";
+        return std::nullopt;
+    }
+    void* owner = fieldOwner(component);
+    std::string done;  // the part of the path walked so far, for messages
+    const TypeDesc* type = nullptr;
+    void* addr = nullptr;
+    std::string_view rest = dotted;
+    bool expectComponentName = false;
+    SceneObject* viaObject = nullptr;
+    if (rest.empty()) {
+        error = "empty field path";
+        return std::nullopt;
+    }
+    while (!rest.empty()) {
+        const std::size_t end = rest.find_first_of(".[");
+        const std::string name(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+        if (name.empty()) {
+            error = "expected a field name after " + inQuotes(done.empty() ? "" : done);
+            return std::nullopt;
+        }
+        if (expectComponentName) {
+            const TypeInfo* t = Registry::instance().find(name);
+            Component* c = t ? viaObject->getComponent(*t) : nullptr;
+            if (!c) {
+                error = inQuotes(done) + " is object " + viaObject->path() + ", which has no " + name + " component";
+                return std::nullopt;
+            }
+            info = c->type();
+            owner = fieldOwner(*c);
+            done += (done.empty() ? "" : ".") + name;
+            expectComponentName = false;
+            if (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
+            if (rest.empty()) {
+                error = inQuotes(done) + " names a component, not a field";
+                return std::nullopt;
+            }
+            continue;
+        }
+        const FieldInfo* f = info->findField(name);
+        if (!f) {
+            std::vector<std::string> names;
+            for (auto* fi : info->allFields()) names.push_back(fi->name);
+            error = info->name + " has no field " + inQuotes(name) + didYouMean(name, names);
+            return std::nullopt;
+        }
+        done += (done.empty() ? "" : ".") + name;
+        type = f->type;
+        addr = f->get(owner);
+        while (!rest.empty() && rest.front() == '[') {
+            const std::size_t close = rest.find(']');
+            std::size_t index = 0;
+            const std::string_view digits = rest.substr(1, close == std::string_view::npos ? 0 : close - 1);
+            auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+            if (close == std::string_view::npos || digits.empty() || ec != std::errc() || p != digits.data() + digits.size()) {
+                error = "bad index after " + inQuotes(done) + ": expected [number]";
+                return std::nullopt;
+            }
+            if (type->kind != FieldKind::List) {
+                error = inQuotes(done) + " is a " + type->name() + ", not a list";
+                return std::nullopt;
+            }
+            const std::size_t n = type->listSize(addr);
+            if (index >= n) {
+                error = fmt::format("{}[{}] is out of range (the list has {} entries)", done, index, n);
+                return std::nullopt;
+            }
+            addr = type->listAt(addr, index);
+            type = type->element;
+            done += "[" + std::to_string(index) + "]";
+            rest.remove_prefix(close + 1);
+        }
+        if (rest.empty()) break;
+        if (rest.front() != '.') {
+            error = "expected '.' after " + inQuotes(done);
+            return std::nullopt;
+        }
+        rest.remove_prefix(1);
+        switch (type->kind) {
+            case FieldKind::Record:
+                info = type->typeInfo();
+                owner = addr;
+                if (!info) {
+                    error = inQuotes(done) + " is a record of an unregistered type";
+                    return std::nullopt;
+                }
+                break;
+            case FieldKind::ComponentRef: {
+                Component* c = type->refGet ? type->refGet(addr) : nullptr;
+                if (!c) {
+                    error = inQuotes(done) + " refers to no component";
+                    return std::nullopt;
+                }
+                info = c->type();
+                owner = fieldOwner(*c);
+                if (!info) {
+                    error = inQuotes(done) + " refers to a component of an unregistered type";
+                    return std::nullopt;
+                }
+                break;
+            }
+            case FieldKind::ObjectRef:
+                viaObject = static_cast<Ref<SceneObject>*>(addr)->get();
+                if (!viaObject) {
+                    error = inQuotes(done) + " refers to no object";
+                    return std::nullopt;
+                }
+                expectComponentName = true;
+                break;
+            case FieldKind::AssetRef: {
+                std::shared_ptr<Asset> a = type->assetGet ? type->assetGet(addr) : *static_cast<std::shared_ptr<Asset>*>(addr);
+                if (!a) {
+                    error = inQuotes(done) + " refers to no asset";
+                    return std::nullopt;
+                }
+                info = Registry::instance().find(std::type_index(typeid(*a)));
+                if (!info) {
+                    error = inQuotes(done) + " is an asset without registered fields";
+                    return std::nullopt;
+                }
+                // A data asset's record fields are addressed from its Asset base.
+                owner = static_cast<void*>(a.get());
+                break;
+            }
+            default:
+                error = inQuotes(done) + " is a " + type->name() + " and has no fields";
+                return std::nullopt;
+        }
+    }
+    if (expectComponentName) {
+        error = inQuotes(done) + " is an object: name one of its components after the '.'";
+        return std::nullopt;
+    }
+    return FieldTarget{type, addr};
+}
+
+bool jsonEquals(const json::Value& a, const json::Value& b) {
+    if (a.isNumber() && b.isNumber()) {
+        if (a.isInteger() && b.isInteger()) return a.asInt() == b.asInt();
+        return std::fabs(a.asNumber() - b.asNumber()) <= 1e-4;
+    }
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+        case Kind::Null: return true;
+        case Kind::Bool: return a.asBool() == b.asBool();
+        case Kind::String: return a.asString() == b.asString();
+        case Kind::Array:
+            if (a.size() != b.size()) return false;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (!jsonEquals(a.items()[i], b.items()[i])) return false;
+            return true;
+        case Kind::Object:
+            if (a.size() != b.size()) return false;
+            for (auto& m : a.members()) {
+                const Value* other = b.find(m.key);
+                if (!other || !jsonEquals(m.value, *other)) return false;
+            }
+            return true;
+        case Kind::Number: break;
+    }
+    return false;
+}
+
+std::string didYouMean(std::string_view name, const std::vector<std::string>& candidates) {
+    const std::string n = lower(name);
+    const std::string* best = nullptr;
+    std::size_t bestD = std::numeric_limits<std::size_t>::max();
+    for (auto& c : candidates) {
+        const std::size_t d = editDistance(n, lower(c));
+        if (d < bestD) {
+            bestD = d;
+            best = &c;
+        }
+    }
+    const std::size_t allowed = std::max<std::size_t>(1, n.size() / 3);
+    if (!best || bestD > allowed || *best == name) return "";
+    return " (did you mean " + inQuotes(*best) + "?)";
+}
+
+}  // namespace longshot
