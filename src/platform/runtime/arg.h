@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "platform/runtime/assets.h"
 #include "platform/runtime/handle.h"
 #include "platform/runtime/math.h"
 
@@ -74,6 +75,14 @@ P fromArg(const Arg& a) {
     } else if constexpr (std::is_same_v<T, std::shared_ptr<Asset>>) {
         if (auto* v = std::get_if<std::shared_ptr<Asset>>(&a)) return *v;
         detail::badArg(a, "asset");
+    } else if constexpr (requires { typename T::AssetType; }) {
+        if (std::holds_alternative<std::monostate>(a)) return T();
+        if (auto* v = std::get_if<std::shared_ptr<Asset>>(&a)) {
+            auto typed = std::dynamic_pointer_cast<typename T::AssetType>(*v);
+            if (*v && !typed) detail::badArg(a, "asset of another type");
+            return T(typed);
+        }
+        detail::badArg(a, "asset");
     } else {
         static_assert(sizeof(T) == 0, "unsupported operation argument type");
     }
@@ -93,6 +102,7 @@ Arg toArg(A&& value) {
         return Arg(Ref<Component>(const_cast<std::remove_cv_t<std::remove_pointer_t<T>>*>(value)));
     else if constexpr (std::is_base_of_v<Component, T>) return Arg(Ref<Component>(const_cast<T*>(&value)));
     else if constexpr (std::is_base_of_v<SceneObject, T>) return Arg(Ref<SceneObject>(const_cast<T*>(&value)));
+    else if constexpr (requires { typename T::AssetType; }) return Arg(std::static_pointer_cast<Asset>(value.shared()));
     else return Arg(std::forward<A>(value));
 }
 

@@ -21,6 +21,7 @@ public:
 template <class T>
 class AssetRef {
 public:
+    using AssetType = T;
     AssetRef() = default;
     AssetRef(std::shared_ptr<T> p) : ptr_(std::move(p)) {}
     T* get() const { return ptr_.get(); }

@@ -44,7 +44,7 @@ Engine::~Engine() {
     // Scenes go before the services: components may still call into them while they end.
     unloadActive();
     if (persistent_) {
-        for (auto& s : serviceOrder_) s->sceneUnloading(*this, *persistent_);
+        forEachService([&](EngineService& svc) { svc.sceneUnloading(*this, *persistent_); });
         while (!persistent_->roots_.empty()) persistent_->roots_.back()->destroyNow();
     }
     for (auto& c : calls_) c.reset();
@@ -54,6 +54,12 @@ Engine::~Engine() {
     serviceOrder_.clear();
     services_.clear();
     if (g_current == this) g_current = previous_;
+}
+
+// By index: a hook may create a service on first use, which appends to the list.
+template <class F>
+void Engine::forEachService(F&& f) {
+    for (std::size_t i = 0; i < serviceOrder_.size(); ++i) f(*serviceOrder_[i]);
 }
 
 void Engine::readSceneTable() {
@@ -96,7 +102,7 @@ void Engine::frame(float realDelta) {
     g_current = this;
     inFrame_ = true;
 
-    for (auto& s : serviceOrder_) s->pollInput(*this);
+    forEachService([&](EngineService& svc) { svc.pollInput(*this); });
     clock_.advance(realDelta);
 
     // Behaviours not yet started are skipped by every phase until the start phase reaches them.
@@ -106,7 +112,7 @@ void Engine::frame(float realDelta) {
             Behaviour* b = updating_.items[i];
             if (b && b->started_) Lifecycle::fixedUpdate(*b);
         }
-        for (auto& s : serviceOrder_) s->fixedStep(*this, clock_.fixedDeltaTime);
+        forEachService([&](EngineService& svc) { svc.fixedStep(*this, clock_.fixedDeltaTime); });
     }
 
     runStarts();
@@ -127,7 +133,7 @@ void Engine::frame(float realDelta) {
     runDelayedCalls();
     runSequences();
 
-    for (auto& s : serviceOrder_) s->afterUpdate(*this);
+    forEachService([&](EngineService& svc) { svc.afterUpdate(*this); });
 
     {
         const std::size_t n = updating_.items.size();
@@ -142,7 +148,7 @@ void Engine::frame(float realDelta) {
         }
     }
 
-    for (auto& s : serviceOrder_) s->render(*this);
+    forEachService([&](EngineService& svc) { svc.render(*this); });
 
     endOfFrame();
     inFrame_ = false;
@@ -220,7 +226,7 @@ void Engine::componentGone(Component& c) {
         for (auto& s : sequences_)
             if (s->owner.raw() == &b) s->stopped = true;
     }
-    for (auto& s : serviceOrder_) s->componentDestroyed(*this, c);
+    forEachService([&](EngineService& svc) { svc.componentDestroyed(*this, c); });
 }
 
 // ---- destruction -----------------------------------------------------------------------------
@@ -413,7 +419,7 @@ void Engine::movePersistentObjects() {
 
 void Engine::unloadActive() {
     if (!active_) return;
-    for (auto& s : serviceOrder_) s->sceneUnloading(*this, *active_);
+    forEachService([&](EngineService& svc) { svc.sceneUnloading(*this, *active_); });
     while (!active_->roots_.empty()) {
         SceneObject* r = active_->roots_.back().get();
         r->destroyNow();
@@ -432,7 +438,7 @@ Scene* Engine::activate(std::unique_ptr<Scene> scene) {
     for (auto& r : active_->roots_) r->attachTo(active_.get());
     // Creation and enabled notifications in file order, before any start.
     for (std::size_t i = 0; i < active_->roots_.size(); ++i) active_->roots_[i]->refreshHierarchy();
-    for (auto& s : serviceOrder_) s->sceneActivated(*this, *active_);
+    forEachService([&](EngineService& svc) { svc.sceneActivated(*this, *active_); });
     return active_.get();
 }
 

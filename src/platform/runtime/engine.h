@@ -224,6 +224,8 @@ private:
     void unloadActive();
     void movePersistentObjects();
     void readSceneTable();
+    template <class F>
+    void forEachService(F&& f);
 
     bool headless_;
     float fixedDelta_;

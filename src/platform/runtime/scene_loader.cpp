@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -86,6 +87,34 @@ const std::vector<std::string> kObjectKeys = {"name",  "tag",      "layer",     
                                               "position", "rotation", "scale", "components", "children",
                                               "prefab", "overrides"};
 
+// The keys of one object, found in a single pass over its members.
+struct ObjectKeys {
+    const Value *name = nullptr, *tag = nullptr, *layer = nullptr, *active = nullptr, *persistent = nullptr,
+                *position = nullptr, *rotation = nullptr, *scale = nullptr, *components = nullptr, *children = nullptr,
+                *prefab = nullptr, *overrides = nullptr;
+    std::vector<const Value::Member*> unknown;
+
+    explicit ObjectKeys(const Value& v) {
+        static const std::pair<std::string_view, const Value* ObjectKeys::*> slots[] = {
+            {"name", &ObjectKeys::name},         {"tag", &ObjectKeys::tag},
+            {"layer", &ObjectKeys::layer},       {"active", &ObjectKeys::active},
+            {"persistent", &ObjectKeys::persistent}, {"position", &ObjectKeys::position},
+            {"rotation", &ObjectKeys::rotation}, {"scale", &ObjectKeys::scale},
+            {"components", &ObjectKeys::components}, {"children", &ObjectKeys::children},
+            {"prefab", &ObjectKeys::prefab},     {"overrides", &ObjectKeys::overrides}};
+        for (auto& m : v.members()) {
+            bool known = false;
+            for (auto& [key, slot] : slots)
+                if (m.key == key) {
+                    this->*slot = &m.value;
+                    known = true;
+                    break;
+                }
+            if (!known) unknown.push_back(&m);
+        }
+    }
+};
+
 // Where paths written in one file resolve: the scene's roots, or the root of one prefab instance.
 struct Scope {
     SceneObject* prefabRoot = nullptr;
@@ -99,7 +128,8 @@ struct Deferred {
     const Value* value;
     const Scope* scope;
     const std::string* file;
-    std::string path;
+    const std::string* objPath;
+    const std::string* typeName;
 };
 
 struct PrefabDoc {
@@ -124,19 +154,21 @@ public:
 private:
     std::unique_ptr<SceneObject> buildObject(const Value& v, const std::string* file, const std::string& parentPath,
                                              const Scope* scope);
-    std::unique_ptr<SceneObject> buildInstance(const Value& v, const std::string* file, const std::string& parentPath,
+    std::unique_ptr<SceneObject> buildInstance(const ObjectKeys& keys, const std::string* file, const std::string& parentPath,
                                                const Scope* scope);
-    void applyObjectKeys(SceneObject& o, const Value& v, const std::string* file, const std::string& path);
+    void applyObjectKeys(SceneObject& o, const ObjectKeys& keys, const std::string* file, const std::string& path);
     void addComponents(SceneObject& o, const Value& list, const std::string* file, const std::string& path,
                        const Scope* scope);
     void addChildren(SceneObject& o, const Value& list, const std::string* file, const std::string& path,
                      const Scope* scope);
     void applyOverrides(SceneObject& root, const Value& list, const std::string* file, const std::string& path,
                         const std::string& prefabName, const Scope* scope);
-    void setField(Component& c, const FieldInfo& f, const Value& v, const std::string* file, std::string path,
-                  const Scope* scope, bool defer);
+    // objPath and typeName outlive the load: a deferred value renders its path only for a message.
+    void setField(Component& c, const FieldInfo& f, const Value& v, const std::string* file, const std::string* objPath,
+                  const std::string& typeName, const Scope* scope, bool defer);
     const PrefabDoc* prefab(const Value& ref, const std::string* file, const std::string& path, std::string& key);
     ValueContext context(const Scope* scope);
+    SceneObject* findInScene(std::string_view path);
 
     fs::path contentDir_;
     std::vector<LoadError>& errors_;
@@ -145,14 +177,44 @@ private:
     std::map<std::string, PrefabDoc> prefabs_;  // cached for this load
     std::vector<std::string> prefabStack_;      // instances being built, to refuse cycles
     std::vector<Deferred> deferred_;
+    std::deque<std::string> paths_;  // object paths that deferred values point at
+    ValueContext plainContext_ = context(nullptr);
+    // "A/B/C" to the object, built before the references resolve: a scene of thousands of
+    // roots would otherwise scan them for every reference.
+    std::unordered_map<std::string, SceneObject*> index_;
 };
+
+void indexTree(SceneObject& o, std::string& path, std::unordered_map<std::string, SceneObject*>& index) {
+    const std::size_t mark = path.size();
+    if (!path.empty()) path += '/';
+    path += o.name;
+    // Each name along a path picks the first object of that name, as findChild does.
+    if (index.emplace(path, &o).second)
+        for (auto& c : o.children()) indexTree(*c, path, index);
+    path.resize(mark);
+}
+
+SceneObject* Builder::findInScene(std::string_view path) {
+    if (!scene_) return nullptr;
+    if (index_.empty()) {
+        std::string p;
+        for (auto& r : scene_->roots()) indexTree(*r, p, index_);
+    }
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    if (path.empty()) return nullptr;
+    auto it = index_.find(std::string(path));
+    if (it != index_.end()) return it->second;
+    // Paths with doubled or trailing slashes are not in the index.
+    if (path.find("//") != std::string_view::npos || path.back() == '/') return scene_->find(path);
+    return nullptr;
+}
 
 ValueContext Builder::context(const Scope* scope) {
     ValueContext ctx;
     if (scope) {
         ctx.objects = [this, scope](std::string_view path) -> SceneObject* {
             if (scope->prefab) return scope->prefabRoot ? scope->prefabRoot->findChild(path) : nullptr;
-            return scene_ ? scene_->find(path) : nullptr;
+            return findInScene(path);
         };
     }
     ctx.assets = [this](const TypeDesc& type, const std::string& path, std::string& error) {
@@ -213,11 +275,18 @@ std::unique_ptr<SceneObject> Builder::buildPrefabFile(const Value& doc, const st
 
 void Builder::resolveDeferred(const std::function<void(float)>& progress, float from, float to) {
     const std::size_t n = deferred_.size();
+    index_.clear();
+    const Scope* lastScope = nullptr;
+    ValueContext ctx;
     for (std::size_t i = 0; i < n; ++i) {
         Deferred& d = deferred_[i];
+        if (d.scope != lastScope || i == 0) {
+            ctx = context(d.scope);
+            lastScope = d.scope;
+        }
         std::vector<ValueError> errs;
-        readValue(*d.field->type, d.field->get(fieldOwner(*d.component)), *d.value, context(d.scope), errs);
-        for (auto& e : errs) error(d.file, e.pos, d.path + e.where, e.message);
+        readValue(*d.field->type, d.field->get(fieldOwner(*d.component)), *d.value, ctx, errs);
+        for (auto& e : errs) error(d.file, e.pos, *d.objPath + " " + *d.typeName + "." + d.field->name + e.where, e.message);
         if (progress && (i % 256 == 255 || i + 1 == n))
             progress(from + (to - from) * static_cast<float>(i + 1) / static_cast<float>(n));
     }
@@ -230,15 +299,15 @@ std::unique_ptr<SceneObject> Builder::buildObject(const Value& v, const std::str
         error(file, v.pos(), parentPath, "expected an object {\"name\": ...}, found " + json::describeFound(v));
         return nullptr;
     }
-    const Value* n = v.find("name");
-    const bool instance = v.find("prefab") != nullptr;
+    const ObjectKeys keys(v);
+    const Value* n = keys.name;
+    const bool instance = keys.prefab != nullptr;
     // A prefab file's own root is "/": paths inside it start there.
     const bool fileRoot = scope->prefab && parentPath.empty() && !instance;
     const std::string path = fileRoot ? "/" : childPath(parentPath, n && n->isString() ? n->asString() : "?");
-    for (auto& m : v.members())
-        if (std::find(kObjectKeys.begin(), kObjectKeys.end(), m.key) == kObjectKeys.end())
-            error(file, m.keyPos, path, "unknown object key " + inQuotes(m.key) + didYouMean(m.key, kObjectKeys));
-    if (instance) return buildInstance(v, file, parentPath, scope);
+    for (auto* m : keys.unknown)
+        error(file, m->keyPos, path, "unknown object key " + inQuotes(m->key) + didYouMean(m->key, kObjectKeys));
+    if (instance) return buildInstance(keys, file, parentPath, scope);
 
     std::string name = "Object";
     if (!n) error(file, v.pos(), path, "missing \"name\"");
@@ -246,11 +315,11 @@ std::unique_ptr<SceneObject> Builder::buildObject(const Value& v, const std::str
     else name = n->asString();
 
     auto o = std::make_unique<SceneObject>(name);
-    applyObjectKeys(*o, v, file, path);
-    if (const Value* ov = v.find("overrides"))
+    applyObjectKeys(*o, keys, file, path);
+    if (const Value* ov = keys.overrides)
         error(file, ov->pos(), path, "\"overrides\" applies to prefab instances only (give \"prefab\")");
-    if (const Value* cs = v.find("components")) addComponents(*o, *cs, file, path, scope);
-    if (const Value* ch = v.find("children")) addChildren(*o, *ch, file, path, scope);
+    if (const Value* cs = keys.components) addComponents(*o, *cs, file, path, scope);
+    if (const Value* ch = keys.children) addChildren(*o, *ch, file, path, scope);
     return o;
 }
 
@@ -301,12 +370,12 @@ const PrefabDoc* Builder::prefab(const Value& ref, const std::string* file, cons
     return doc.ok ? &doc : nullptr;
 }
 
-std::unique_ptr<SceneObject> Builder::buildInstance(const Value& v, const std::string* file, const std::string& parentPath,
+std::unique_ptr<SceneObject> Builder::buildInstance(const ObjectKeys& keys, const std::string* file, const std::string& parentPath,
                                                     const Scope* scope) {
-    const Value* n = v.find("name");
+    const Value* n = keys.name;
     std::string guessName = n && n->isString() ? n->asString() : std::string();
     std::string key;
-    const PrefabDoc* doc = prefab(*v.find("prefab"), file, childPath(parentPath, guessName.empty() ? "?" : guessName), key);
+    const PrefabDoc* doc = prefab(*keys.prefab, file, childPath(parentPath, guessName.empty() ? "?" : guessName), key);
 
     std::unique_ptr<SceneObject> root;
     if (doc) {
@@ -320,54 +389,54 @@ std::unique_ptr<SceneObject> Builder::buildInstance(const Value& v, const std::s
     // Without the prefab the instance's own keys and children are still checked.
     if (!root) root = std::make_unique<SceneObject>(guessName.empty() ? "Object" : guessName);
     const std::string path = childPath(parentPath, guessName.empty() ? root->name : guessName);
-    applyObjectKeys(*root, v, file, path);
-    if (const Value* cs = v.find("components")) addComponents(*root, *cs, file, path, scope);
-    if (const Value* ov = v.find("overrides")) {
+    applyObjectKeys(*root, keys, file, path);
+    if (const Value* cs = keys.components) addComponents(*root, *cs, file, path, scope);
+    if (const Value* ov = keys.overrides) {
         if (doc) applyOverrides(*root, *ov, file, path, key, scope);
     }
-    if (const Value* ch = v.find("children")) addChildren(*root, *ch, file, path, scope);
+    if (const Value* ch = keys.children) addChildren(*root, *ch, file, path, scope);
     return root;
 }
 
-void Builder::applyObjectKeys(SceneObject& o, const Value& v, const std::string* file, const std::string& path) {
+void Builder::applyObjectKeys(SceneObject& o, const ObjectKeys& keys, const std::string* file, const std::string& path) {
     auto readAs = [&](const TypeDesc& t, void* addr, const Value& val, const std::string& key) {
         std::vector<ValueError> errs;
         readValue(t, addr, val, ValueContext{}, errs);
         for (auto& e : errs) error(file, e.pos, path, key + e.where + ": " + e.message);
         return errs.empty();
     };
-    if (const Value* n = v.find("name")) {
+    if (const Value* n = keys.name) {
         if (n->isString()) o.name = n->asString();
         else error(file, n->pos(), path, "name: expected string, found " + json::describeFound(*n));
     }
-    if (const Value* t = v.find("tag")) readAs(describe<std::string>(), &o.tag, *t, "tag");
-    if (const Value* l = v.find("layer")) {
+    if (const Value* t = keys.tag) readAs(describe<std::string>(), &o.tag, *t, "tag");
+    if (const Value* l = keys.layer) {
         if (l->isInteger() && l->asInt() >= 0 && l->asInt() <= 31) o.layer = static_cast<int>(l->asInt());
         else error(file, l->pos(), path, "layer: expected an integer 0..31, found " + json::describeFound(*l));
     }
-    if (const Value* a = v.find("active")) {
+    if (const Value* a = keys.active) {
         bool b = true;
         if (readAs(describe<bool>(), &b, *a, "active")) o.setActive(b);
     }
-    if (const Value* p = v.find("persistent")) readAs(describe<bool>(), &o.persistent, *p, "persistent");
+    if (const Value* p = keys.persistent) readAs(describe<bool>(), &o.persistent, *p, "persistent");
     Vec3 vec;
-    if (const Value* p = v.find("position"); p && readAs(describe<Vec3>(), &vec, *p, "position"))
+    if (const Value* p = keys.position; p && readAs(describe<Vec3>(), &vec, *p, "position"))
         o.transform().setLocalPosition(vec);
-    if (const Value* r = v.find("rotation"); r && readAs(describe<Vec3>(), &vec, *r, "rotation"))
+    if (const Value* r = keys.rotation; r && readAs(describe<Vec3>(), &vec, *r, "rotation"))
         o.transform().setLocalEulerAngles(vec);
-    if (const Value* s = v.find("scale"); s && readAs(describe<Vec3>(), &vec, *s, "scale"))
+    if (const Value* s = keys.scale; s && readAs(describe<Vec3>(), &vec, *s, "scale"))
         o.transform().setLocalScale(vec);
 }
 
-void Builder::setField(Component& c, const FieldInfo& f, const Value& v, const std::string* file, std::string path,
-                       const Scope* scope, bool defer) {
+void Builder::setField(Component& c, const FieldInfo& f, const Value& v, const std::string* file, const std::string* objPath,
+                       const std::string& typeName, const Scope* scope, bool defer) {
     if (defer || needsReferences(*f.type)) {
-        deferred_.push_back({&c, &f, &v, scope, file, std::move(path)});
+        deferred_.push_back({&c, &f, &v, scope, file, objPath, &typeName});
         return;
     }
     std::vector<ValueError> errs;
-    readValue(*f.type, f.get(fieldOwner(c)), v, context(nullptr), errs);
-    for (auto& e : errs) error(file, e.pos, path + e.where, e.message);
+    readValue(*f.type, f.get(fieldOwner(c)), v, plainContext_, errs);
+    for (auto& e : errs) error(file, e.pos, *objPath + " " + typeName + "." + f.name + e.where, e.message);
 }
 
 void Builder::addComponents(SceneObject& o, const Value& list, const std::string* file, const std::string& path,
@@ -376,50 +445,52 @@ void Builder::addComponents(SceneObject& o, const Value& list, const std::string
         error(file, list.pos(), path, "components: expected array, found " + json::describeFound(list));
         return;
     }
+    const std::string* objPath = nullptr;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Value& cv = list.items()[i];
-        const std::string at = path + " components[" + std::to_string(i) + "]";
+        auto at = [&] { return path + " components[" + std::to_string(i) + "]"; };
         if (!cv.isObject()) {
-            error(file, cv.pos(), at, "expected a component {\"type\": ...}, found " + json::describeFound(cv));
+            error(file, cv.pos(), at(), "expected a component {\"type\": ...}, found " + json::describeFound(cv));
             continue;
         }
         const Value* tv = cv.find("type");
         if (!tv) {
-            error(file, cv.pos(), at, "missing \"type\" (a registered component type)");
+            error(file, cv.pos(), at(), "missing \"type\" (a registered component type)");
             continue;
         }
         if (!tv->isString()) {
-            error(file, tv->pos(), at, "type: expected string, found " + json::describeFound(*tv));
+            error(file, tv->pos(), at(), "type: expected string, found " + json::describeFound(*tv));
             continue;
         }
         const std::string& typeName = tv->asString();
         const TypeInfo* type = Registry::instance().find(typeName);
         if (!type || type->kind != TypeInfo::Kind::Component) {
-            error(file, tv->pos(), at,
+            error(file, tv->pos(), at(),
                   (type ? inQuotes(typeName) + " is a record type, not a component type"
                         : "unknown component type " + inQuotes(typeName) + didYouMean(typeName, componentTypeNames())));
             continue;
         }
         if (!type->factory) {
-            error(file, tv->pos(), at, "component type " + inQuotes(typeName) + " is abstract and cannot be placed");
+            error(file, tv->pos(), at(), "component type " + inQuotes(typeName) + " is abstract and cannot be placed");
             continue;
         }
         Component* c = o.addComponent(*type);
-        const std::string base = path + " " + typeName;
+        if (!objPath) objPath = &paths_.emplace_back(path);
+        auto base = [&] { return path + " " + typeName; };
         for (auto& m : cv.members()) {
             if (m.key == "type") continue;
             if (m.key == "enabled") {
-                if (!c->isBehaviour()) error(file, m.keyPos, base, "\"enabled\" applies to behaviours only; " + typeName + " is not one");
-                else if (!m.value.isBool()) error(file, m.value.pos(), base + ".enabled", "expected bool, found " + json::describeFound(m.value));
+                if (!c->isBehaviour()) error(file, m.keyPos, base(), "\"enabled\" applies to behaviours only; " + typeName + " is not one");
+                else if (!m.value.isBool()) error(file, m.value.pos(), base() + ".enabled", "expected bool, found " + json::describeFound(m.value));
                 else static_cast<Behaviour*>(c)->setEnabled(m.value.asBool());
                 continue;
             }
             const FieldInfo* f = type->findField(m.key);
             if (!f) {
-                error(file, m.keyPos, base, typeName + " has no field " + inQuotes(m.key) + didYouMean(m.key, fieldNames(*type)));
+                error(file, m.keyPos, base(), typeName + " has no field " + inQuotes(m.key) + didYouMean(m.key, fieldNames(*type)));
                 continue;
             }
-            setField(*c, *f, m.value, file, base + "." + m.key, scope, false);
+            setField(*c, *f, m.value, file, objPath, type->name, scope, false);
         }
     }
 }
@@ -516,7 +587,7 @@ void Builder::applyOverrides(SceneObject& root, const Value& list, const std::st
                 continue;
             }
             // After the prefab's own values, including its deferred ones.
-            setField(*c, *f, m.value, file, base + "." + m.key, scope, true);
+            setField(*c, *f, m.value, file, &paths_.emplace_back(targetPath), type->name, scope, true);
         }
     }
 }

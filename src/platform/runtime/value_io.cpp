@@ -29,15 +29,43 @@ std::string expected(std::string_view what, const Value& v) {
     return "expected " + std::string(what) + ", found " + json::describeFound(v);
 }
 
+// Where below the value being read ("[2].Xp"), rendered only when a message needs it.
+struct Where {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    const Where* up = nullptr;
+    std::string_view prefix;  // the root's
+    std::string_view key;
+    std::size_t index = kNone;
+
+    Where at(std::size_t i) const {
+        Where w;
+        w.up = this;
+        w.index = i;
+        return w;
+    }
+    Where field(std::string_view k) const {
+        Where w;
+        w.up = this;
+        w.key = k;
+        return w;
+    }
+    std::string str() const {
+        std::string s = up ? up->str() : std::string(prefix);
+        if (index != kNone) s += "[" + std::to_string(index) + "]";
+        else if (!key.empty()) s += "." + std::string(key);
+        return s;
+    }
+};
+
 struct Reader {
     const ValueContext& ctx;
     std::vector<ValueError>& errors;
 
-    void fail(const Value& v, const std::string& where, std::string message) {
-        errors.push_back({v.pos(), where, std::move(message)});
+    void fail(const Value& v, const Where& where, std::string message) {
+        errors.push_back({v.pos(), where.str(), std::move(message)});
     }
 
-    std::optional<double> number(const Value& v, const std::string& where) {
+    std::optional<double> number(const Value& v, const Where& where) {
         if (!v.isNumber()) {
             fail(v, where, expected("number", v));
             return std::nullopt;
@@ -45,7 +73,7 @@ struct Reader {
         return v.asNumber();
     }
 
-    std::optional<float> floatValue(const Value& v, const std::string& where) {
+    std::optional<float> floatValue(const Value& v, const Where& where) {
         auto d = number(v, where);
         if (!d) return std::nullopt;
         const float f = static_cast<float>(*d);
@@ -56,7 +84,7 @@ struct Reader {
         return f;
     }
 
-    std::optional<std::int64_t> integer(const Value& v, const std::string& where, std::int64_t lo, std::int64_t hi,
+    std::optional<std::int64_t> integer(const Value& v, const Where& where, std::int64_t lo, std::int64_t hi,
                                         std::string_view what = "integer") {
         if (!v.isInteger()) {
             fail(v, where, expected(what, v));
@@ -71,7 +99,7 @@ struct Reader {
     }
 
     // [x, y, ...] with between minN and maxN numbers; returns how many were read, 0 on error.
-    std::size_t floats(const Value& v, const std::string& where, std::size_t minN, std::size_t maxN, float* out,
+    std::size_t floats(const Value& v, const Where& where, std::size_t minN, std::size_t maxN, float* out,
                        std::string_view form) {
         if (!v.isArray() || v.size() < minN || v.size() > maxN) {
             fail(v, where, expected(form, v) + (v.isArray() ? fmt::format(" of {} items", v.size()) : ""));
@@ -79,7 +107,7 @@ struct Reader {
         }
         bool ok = true;
         for (std::size_t i = 0; i < v.size(); ++i) {
-            auto f = floatValue(v.items()[i], where + "[" + std::to_string(i) + "]");
+            auto f = floatValue(v.items()[i], where.at(i));
             if (f) out[i] = *f;
             else ok = false;
         }
@@ -93,7 +121,7 @@ struct Reader {
         return -1;
     }
 
-    std::optional<Color> color(const Value& v, const std::string& where) {
+    std::optional<Color> color(const Value& v, const Where& where) {
         constexpr std::string_view form = "a colour [r, g, b], [r, g, b, a] or \"#RRGGBB\" / \"#RRGGBBAA\"";
         if (v.isString()) {
             const std::string& s = v.asString();
@@ -118,14 +146,14 @@ struct Reader {
         if (!floats(v, where, 3, 4, c, form)) return std::nullopt;
         for (std::size_t i = 0; i < v.size(); ++i)
             if (c[i] < 0 || c[i] > 1) {
-                fail(v.items()[i], where + "[" + std::to_string(i) + "]",
+                fail(v.items()[i], where.at(i),
                      "colour components are 0..1, found " + json::describeFound(v.items()[i]));
                 return std::nullopt;
             }
         return Color{c[0], c[1], c[2], c[3]};
     }
 
-    std::optional<LayerMask> layerMask(const Value& v, const std::string& where) {
+    std::optional<LayerMask> layerMask(const Value& v, const Where& where) {
         if (v.isInteger()) {
             auto i = integer(v, where, 0, 0xFFFFFFFFll);
             if (!i) return std::nullopt;
@@ -138,7 +166,7 @@ struct Reader {
         LayerMask m = 0;
         bool ok = true;
         for (std::size_t i = 0; i < v.size(); ++i) {
-            auto l = integer(v.items()[i], where + "[" + std::to_string(i) + "]", 0, 31, "layer number");
+            auto l = integer(v.items()[i], where.at(i), 0, 31, "layer number");
             if (l) m |= layerBit(static_cast<int>(*l));
             else ok = false;
         }
@@ -146,7 +174,7 @@ struct Reader {
         return m;
     }
 
-    std::optional<std::int64_t> enumValue(const TypeDesc& type, const Value& v, const std::string& where) {
+    std::optional<std::int64_t> enumValue(const TypeDesc& type, const Value& v, const Where& where) {
         const EnumInfo* e = type.enumInfo();
         if (v.isString() && e) {
             if (const std::int64_t* val = e->valueOf(v.asString())) return *val;
@@ -164,7 +192,7 @@ struct Reader {
         return std::nullopt;
     }
 
-    SceneObject* object(const Value& v, const std::string& where) {
+    SceneObject* object(const Value& v, const Where& where) {
         if (!v.isString()) {
             fail(v, where, expected("an object path (string) or null", v));
             return nullptr;
@@ -183,7 +211,7 @@ struct Reader {
         return t ? t->name : std::string("matching");
     }
 
-    Component* component(const TypeDesc& type, const Value& v, const std::string& where) {
+    Component* component(const TypeDesc& type, const Value& v, const Where& where) {
         SceneObject* o = object(v, where);
         if (!o) return nullptr;
         for (auto& c : o->components())
@@ -196,7 +224,7 @@ struct Reader {
         return nullptr;
     }
 
-    std::shared_ptr<Asset> asset(const TypeDesc& type, const Value& v, const std::string& where) {
+    std::shared_ptr<Asset> asset(const TypeDesc& type, const Value& v, const Where& where) {
         if (!v.isString()) {
             fail(v, where, expected("an asset path (string) or null", v));
             return nullptr;
@@ -209,12 +237,12 @@ struct Reader {
         return a;
     }
 
-    void read(const TypeDesc& type, void* addr, const Value& v, const std::string& where);
-    void readEventList(const TypeDesc& type, EventListBase& list, const Value& v, const std::string& where);
-    std::optional<Arg> readArg(const TypeDesc* type, const Value& v, const std::string& where);
+    void read(const TypeDesc& type, void* addr, const Value& v, const Where& where);
+    void readEventList(const TypeDesc& type, EventListBase& list, const Value& v, const Where& where);
+    std::optional<Arg> readArg(const TypeDesc* type, const Value& v, const Where& where);
 };
 
-void Reader::read(const TypeDesc& type, void* addr, const Value& v, const std::string& where) {
+void Reader::read(const TypeDesc& type, void* addr, const Value& v, const Where& where) {
     switch (type.kind) {
         case FieldKind::Bool:
             if (v.isBool()) *static_cast<bool*>(addr) = v.asBool();
@@ -282,7 +310,7 @@ void Reader::read(const TypeDesc& type, void* addr, const Value& v, const std::s
                 type.listResize(addr, n);
             }
             for (std::size_t i = 0; i < n; ++i)
-                read(*type.element, type.listAt(addr, i), v.items()[i], where + "[" + std::to_string(i) + "]");
+                read(*type.element, type.listAt(addr, i), v.items()[i], where.at(i));
             return;
         }
         case FieldKind::Record: {
@@ -300,10 +328,10 @@ void Reader::read(const TypeDesc& type, void* addr, const Value& v, const std::s
                 if (!f) {
                     std::vector<std::string> names;
                     for (auto* fi : info->allFields()) names.push_back(fi->name);
-                    errors.push_back({m.keyPos, where, info->name + " has no field " + inQuotes(m.key) + didYouMean(m.key, names)});
+                    errors.push_back({m.keyPos, where.str(), info->name + " has no field " + inQuotes(m.key) + didYouMean(m.key, names)});
                     continue;
                 }
-                read(*f->type, f->get(addr), m.value, where + "." + m.key);
+                read(*f->type, f->get(addr), m.value, where.field(m.key));
             }
             return;
         }
@@ -341,7 +369,7 @@ void Reader::read(const TypeDesc& type, void* addr, const Value& v, const std::s
     }
 }
 
-void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Value& v, const std::string& where) {
+void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Value& v, const Where& where) {
     if (!v.isArray()) {
         fail(v, where, expected("an event list (array of entries)", v));
         return;
@@ -349,7 +377,7 @@ void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Valu
     std::vector<EventEntry> entries;
     for (std::size_t i = 0; i < v.size(); ++i) {
         const Value& e = v.items()[i];
-        const std::string at = where + "[" + std::to_string(i) + "]";
+        const Where at = where.at(i);
         if (!e.isObject()) {
             fail(e, at, expected("an entry {\"target\", \"op\", ...}", e));
             continue;
@@ -358,7 +386,7 @@ void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Valu
         bool ok = true;
         for (auto& m : e.members())
             if (std::find(keys.begin(), keys.end(), m.key) == keys.end()) {
-                errors.push_back({m.keyPos, at, "unknown entry key " + inQuotes(m.key) + didYouMean(m.key, keys)});
+                errors.push_back({m.keyPos, at.str(), "unknown entry key " + inQuotes(m.key) + didYouMean(m.key, keys)});
                 ok = false;
             }
         EventEntry entry;
@@ -372,7 +400,7 @@ void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Valu
         if (!target) {
             fail(e, at, "missing \"target\" (the path of the object to call)");
             ok = false;
-        } else if ((obj = object(*target, at + ".target"))) {
+        } else if ((obj = object(*target, at.field("target")))) {
             entry.target.reset(obj);
             entry.targetPath = target->asString();
         } else {
@@ -382,7 +410,7 @@ void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Valu
         const TypeInfo* compType = nullptr;
         if (comp) {
             if (!comp->isString()) {
-                fail(*comp, at + ".component", expected("a component type name", *comp));
+                fail(*comp, at.field("component"), expected("a component type name", *comp));
                 ok = false;
             } else {
                 compType = Registry::instance().find(comp->asString());
@@ -390,7 +418,7 @@ void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Valu
                     std::vector<std::string> names;
                     for (auto* t : Registry::instance().types())
                         if (t->kind == TypeInfo::Kind::Component) names.push_back(t->name);
-                    fail(*comp, at + ".component",
+                    fail(*comp, at.field("component"),
                          "unknown component type " + inQuotes(comp->asString()) + didYouMean(comp->asString(), names));
                     ok = false;
                 } else {
@@ -398,7 +426,7 @@ void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Valu
                     if (obj) {
                         Component* c = obj->getComponent(*compType);
                         if (!c) {
-                            fail(*comp, at + ".component",
+                            fail(*comp, at.field("component"),
                                  "object " + inQuotes(entry.targetPath) + " has no " + compType->name + " component");
                             ok = false;
                         }
@@ -414,7 +442,7 @@ void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Valu
             fail(e, at, "missing \"op\" (the operation to call)");
             ok = false;
         } else if (!op->isString()) {
-            fail(*op, at + ".op", expected("an operation name", *op));
+            fail(*op, at.field("op"), expected("an operation name", *op));
             ok = false;
         } else if (comp && !compType) {
             ok = false;  // already reported
@@ -424,7 +452,7 @@ void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Valu
             if (!entry.op) {
                 std::vector<std::string> names;
                 for (auto* o : compType->allOps()) names.push_back(o->name);
-                fail(*op, at + ".op", compType->name + " has no operation " + inQuotes(entry.opName) + didYouMean(entry.opName, names));
+                fail(*op, at.field("op"), compType->name + " has no operation " + inQuotes(entry.opName) + didYouMean(entry.opName, names));
                 ok = false;
             } else {
                 argType = entry.op->arg;
@@ -438,7 +466,7 @@ void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Valu
                 for (auto& o : Registry::instance().objectOps()) names.push_back(o.name);
                 std::string list;
                 for (auto& n : names) list += (list.empty() ? "" : ", ") + n;
-                fail(*op, at + ".op",
+                fail(*op, at.field("op"),
                      "objects have no operation " + inQuotes(entry.opName) + didYouMean(entry.opName, names) +
                          "; without \"component\" the operation is one of the object's own (" + list + ")");
                 ok = false;
@@ -451,7 +479,7 @@ void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Valu
         bool passed = false;
         if (pass) {
             if (!pass->isBool()) {
-                fail(*pass, at + ".passArg", expected("bool", *pass));
+                fail(*pass, at.field("passArg"), expected("bool", *pass));
                 ok = false;
             } else {
                 passed = pass->asBool();
@@ -460,18 +488,18 @@ void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Valu
         if (opKnown) {
             const std::string opLabel = inQuotes(entry.opName);
             if (arg && passed) {
-                fail(*arg, at + ".arg", "give either \"arg\" or \"passArg\": true, not both");
+                fail(*arg, at.field("arg"), "give either \"arg\" or \"passArg\": true, not both");
                 ok = false;
             } else if (!argType) {
                 if (arg) {
-                    fail(*arg, at + ".arg", "operation " + opLabel + " takes no argument, found " + json::describeFound(*arg));
+                    fail(*arg, at.field("arg"), "operation " + opLabel + " takes no argument, found " + json::describeFound(*arg));
                     ok = false;
                 } else if (passed) {
-                    fail(*pass, at + ".passArg", "operation " + opLabel + " takes no argument; remove \"passArg\"");
+                    fail(*pass, at.field("passArg"), "operation " + opLabel + " takes no argument; remove \"passArg\"");
                     ok = false;
                 }
             } else if (arg) {
-                if (auto a = readArg(argType, *arg, at + ".arg")) {
+                if (auto a = readArg(argType, *arg, at.field("arg"))) {
                     entry.argMode = EventEntry::ArgMode::Fixed;
                     entry.fixed = std::move(*a);
                 } else {
@@ -479,10 +507,10 @@ void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Valu
                 }
             } else if (passed) {
                 if (!type.eventArg) {
-                    fail(*pass, at + ".passArg", "this event list passes no argument; give a fixed \"arg\" instead");
+                    fail(*pass, at.field("passArg"), "this event list passes no argument; give a fixed \"arg\" instead");
                     ok = false;
                 } else if (!argFits(*type.eventArg, *argType)) {
-                    fail(*pass, at + ".passArg",
+                    fail(*pass, at.field("passArg"),
                          "this event list passes " + type.eventArg->name() + ", but operation " + opLabel + " takes " +
                              argType->name());
                     ok = false;
@@ -500,7 +528,7 @@ void Reader::readEventList(const TypeDesc& type, EventListBase& list, const Valu
     list.entries = std::move(entries);
 }
 
-std::optional<Arg> Reader::readArg(const TypeDesc* type, const Value& v, const std::string& where) {
+std::optional<Arg> Reader::readArg(const TypeDesc* type, const Value& v, const Where& where) {
     const std::size_t before = errors.size();
     auto done = [&](Arg a) -> std::optional<Arg> {
         if (errors.size() != before) return std::nullopt;
@@ -639,7 +667,9 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
 
 void readValue(const TypeDesc& type, void* addr, const json::Value& v, const ValueContext& ctx,
                std::vector<ValueError>& errors, const std::string& where) {
-    Reader{ctx, errors}.read(type, addr, v, where);
+    Where root;
+    root.prefix = where;
+    Reader{ctx, errors}.read(type, addr, v, root);
 }
 
 std::string fromJson(const TypeDesc& type, void* addr, const json::Value& v, const RefResolver& refs) {
@@ -652,7 +682,7 @@ std::string fromJson(const TypeDesc& type, void* addr, const json::Value& v, con
 std::optional<Arg> argFromJson(const TypeDesc* argType, const json::Value& v, const ValueContext& ctx,
                                std::string& error) {
     std::vector<ValueError> errors;
-    auto a = Reader{ctx, errors}.readArg(argType, v, "");
+    auto a = Reader{ctx, errors}.readArg(argType, v, Where{});
     error = joinErrors(errors);
     return a;
 }
@@ -889,7 +919,8 @@ std::optional<FieldTarget> resolveFieldPath(Component& component, std::string_vi
                     error = inQuotes(done) + " refers to no asset";
                     return std::nullopt;
                 }
-                info = Registry::instance().find(std::type_index(typeid(*a)));
+                const Asset& held = *a;
+                info = Registry::instance().find(std::type_index(typeid(held)));
                 if (!info) {
                     error = inQuotes(done) + " is an asset without registered fields";
                     return std::nullopt;

@@ -1,0 +1,71 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+
+#include "platform/render/render_world.h"
+#include "platform/runtime/registry.h"
+
+namespace longshot {
+
+void Renderer::awake() { RenderWorld::of(engine()).add(*this); }
+
+void Renderer::setSharedMaterial(std::shared_ptr<Material> m) {
+    if (materials.empty()) materials.emplace_back();
+    materials[0].reset(std::move(m));
+}
+
+std::vector<Material*> Renderer::sharedMaterials() const {
+    std::vector<Material*> out;
+    for (auto& m : materials) out.push_back(m.get());
+    return out;
+}
+
+bool Renderer::ownsMaterial(std::size_t i) const {
+    if (i >= materials.size() || !materials[i]) return false;
+    const Material* m = materials[i].get();
+    return std::any_of(made_.begin(), made_.end(), [m](const std::weak_ptr<const Material>& w) { return w.lock().get() == m; });
+}
+
+Material* Renderer::own(std::size_t i) {
+    if (ownsMaterial(i)) return materials[i].get();
+    // A renderer without a material still gets one to change, as the default material's copy.
+    auto copy = materials[i] ? materials[i]->clone() : std::make_shared<Material>()->clone();
+    materials[i].reset(copy);
+    std::erase_if(made_, [](const std::weak_ptr<const Material>& w) { return w.expired(); });
+    made_.push_back(copy);
+    return copy.get();
+}
+
+Material* Renderer::material() {
+    if (materials.empty()) materials.emplace_back();
+    return own(0);
+}
+
+std::vector<Material*> Renderer::ownMaterials() {
+    std::vector<Material*> out;
+    for (std::size_t i = 0; i < materials.size(); ++i) out.push_back(own(i));
+    return out;
+}
+
+void LineRenderer::setPosition(int i, const Vec3& p) {
+    if (i < 0 || i >= positionCount()) return;
+    positions[static_cast<std::size_t>(i)] = p;
+}
+
+LONGSHOT_REGISTER(Renderer) {
+    registerComponent<Renderer, Behaviour>("Renderer")
+        .field("materials", &Renderer::materials)
+        .field("castShadows", &Renderer::castShadows)
+        .field("receiveShadows", &Renderer::receiveShadows);
+    registerEnum<PrimitiveMesh>("PrimitiveMesh", {{"Box", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Cylinder", 3}, {"Plane", 4}, {"Quad", 5}});
+    registerComponent<MeshRenderer, Renderer>("MeshRenderer").field("mesh", &MeshRenderer::mesh);
+    registerComponent<LineRenderer, Renderer>("LineRenderer")
+        .field("positions", &LineRenderer::positions)
+        .field("useWorldSpace", &LineRenderer::useWorldSpace)
+        .field("startWidth", &LineRenderer::startWidth)
+        .field("endWidth", &LineRenderer::endWidth)
+        .field("startColor", &LineRenderer::startColor)
+        .field("endColor", &LineRenderer::endColor);
+}
+
+}  // namespace longshot

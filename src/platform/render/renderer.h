@@ -1,0 +1,64 @@
+#pragma once
+// Renderers draw a mesh with materials. Materials are shared between renderers until one
+// renderer asks for its own copy.
+#include <memory>
+#include <vector>
+
+#include "platform/render/material.h"
+#include "platform/runtime/component.h"
+#include "platform/runtime/math.h"
+
+namespace longshot {
+
+class Renderer : public Behaviour {
+public:
+    // The materials as the scene names them, one per sub-mesh; shared with other renderers.
+    std::vector<AssetRef<Material>> materials;
+    bool castShadows = true;
+    bool receiveShadows = true;
+
+    // The first material as shared: a change shows on every renderer that uses it.
+    Material* sharedMaterial() const { return materials.empty() ? nullptr : materials[0].get(); }
+    void setSharedMaterial(std::shared_ptr<Material> m);
+    std::vector<Material*> sharedMaterials() const;
+
+    // This renderer's own copy of the first material, made on first use; changes show here only.
+    Material* material();
+    // Own copies of every material.
+    std::vector<Material*> ownMaterials();
+    // Whether slot i holds a copy made by this renderer.
+    bool ownsMaterial(std::size_t i) const;
+
+protected:
+    void awake() override;
+
+private:
+    Material* own(std::size_t i);
+    // Weak, so that a freed copy's address reused by another material never reads as ours.
+    std::vector<std::weak_ptr<const Material>> made_;
+};
+
+enum class PrimitiveMesh { Box, Sphere, Capsule, Cylinder, Plane, Quad };
+
+class MeshRenderer : public Renderer {
+public:
+    PrimitiveMesh mesh = PrimitiveMesh::Box;
+};
+
+// A polyline through points, e.g. a path drawn on the ground.
+class LineRenderer : public Renderer {
+public:
+    std::vector<Vec3> positions;
+    bool useWorldSpace = true;
+    float startWidth = 0.1f;
+    float endWidth = 0.1f;
+    Color startColor{};
+    Color endColor{};
+
+    int positionCount() const { return static_cast<int>(positions.size()); }
+    void setPositionCount(int n) { positions.resize(static_cast<std::size_t>(n < 0 ? 0 : n)); }
+    // Ignored outside 0..positionCount()-1.
+    void setPosition(int i, const Vec3& p);
+};
+
+}  // namespace longshot

@@ -1,0 +1,36 @@
+#include "platform/ui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/runtime/registry.h"
+#include "platform/ui/ui_system.h"
+
+namespace longshot {
+
+float Canvas::scaleFor(Vec2 screen) const {
+    float s = scaleFactor;
+    if (scaleMode == CanvasScaleMode::ScaleWithScreenSize && referenceResolution.x > 0 && referenceResolution.y > 0 &&
+        screen.x > 0 && screen.y > 0) {
+        // Blending in log space keeps the scale symmetric: a screen twice as wide and half as
+        // high as the reference gives 1 at the midpoint, not 1.25.
+        const float logW = std::log2(screen.x / referenceResolution.x);
+        const float logH = std::log2(screen.y / referenceResolution.y);
+        s = std::exp2(lerp(logW, logH, clamp01(matchWidthOrHeight)));
+    }
+    return s > 0 ? s : 1.0f;
+}
+
+void Canvas::awake() { UiSystem::of(engine()); }
+
+LONGSHOT_REGISTER(Canvas) {
+    registerEnum<CanvasScaleMode>("CanvasScaleMode", {{"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1}});
+    registerComponent<Canvas, Behaviour>("Canvas")
+        .field("scaleMode", &Canvas::scaleMode)
+        .field("referenceResolution", &Canvas::referenceResolution)
+        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .field("scaleFactor", &Canvas::scaleFactor)
+        .field("sortingOrder", &Canvas::sortingOrder);
+}
+
+}  // namespace longshot
