@@ -49,8 +49,9 @@ const std::unordered_map<std::string, std::string>& keyTable() {
         add("Right Alt");
         for (char c = 'A'; c <= 'Z'; ++c) add(std::string(1, c));
         for (char c = '0'; c <= '9'; ++c) add(std::string(1, c), {});
-        for (int i = 1; i <= 12; ++i) add("F" + std::to_string(i));
-        for (int i = 0; i <= 6; ++i) add("Mouse" + std::to_string(i));
+        // Built with append: g++ 12 warns falsely (-Wrestrict) on "literal" + std::string here.
+        for (int i = 1; i <= 12; ++i) add(std::string("F").append(std::to_string(i)));
+        for (int i = 0; i <= 6; ++i) add(std::string("Mouse").append(std::to_string(i)));
         return t;
     }();
     return table;

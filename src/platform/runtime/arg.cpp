@@ -23,6 +23,7 @@ std::string describe(const Arg& a) {
         std::string operator()(const Ref<SceneObject>& o) const { return o ? "object " + o->path() : "no object"; }
         std::string operator()(const Ref<Component>& c) const { return c ? c->describe() : "no component"; }
         std::string operator()(const std::shared_ptr<Asset>& a) const { return a ? "asset " + a->assetPath : "no asset"; }
+        std::string operator()(const AnyValue& v) const { return std::string("a value of type ") + v.type.name(); }
     };
     return std::visit(V{}, a);
 }

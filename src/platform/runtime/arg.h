@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <typeindex>
 #include <variant>
 
 #include "platform/runtime/assets.h"
@@ -17,8 +18,14 @@ class Asset;
 class Component;
 class SceneObject;
 
+// Any other value an event list passes (a contact record, say), kept with its type.
+struct AnyValue {
+    std::type_index type = typeid(void);
+    std::shared_ptr<const void> value;
+};
+
 using Arg = std::variant<std::monostate, bool, int, float, std::string, Vec2, Vec3, Vec4, Color, Quat,
-                         Ref<SceneObject>, Ref<Component>, std::shared_ptr<Asset>>;
+                         Ref<SceneObject>, Ref<Component>, std::shared_ptr<Asset>, AnyValue>;
 
 struct ArgumentError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -83,6 +90,10 @@ P fromArg(const Arg& a) {
             return T(typed);
         }
         detail::badArg(a, "asset");
+    } else if constexpr (std::is_class_v<T> && std::is_copy_constructible_v<T>) {
+        if (auto* v = std::get_if<AnyValue>(&a); v && v->type == std::type_index(typeid(T)) && v->value)
+            return *static_cast<const T*>(v->value.get());
+        detail::badArg(a, typeid(T).name());
     } else {
         static_assert(sizeof(T) == 0, "unsupported operation argument type");
     }
@@ -103,7 +114,8 @@ Arg toArg(A&& value) {
     else if constexpr (std::is_base_of_v<Component, T>) return Arg(Ref<Component>(const_cast<T*>(&value)));
     else if constexpr (std::is_base_of_v<SceneObject, T>) return Arg(Ref<SceneObject>(const_cast<T*>(&value)));
     else if constexpr (requires { typename T::AssetType; }) return Arg(std::static_pointer_cast<Asset>(value.shared()));
-    else return Arg(std::forward<A>(value));
+    else if constexpr (std::is_constructible_v<Arg, A&&>) return Arg(std::forward<A>(value));
+    else return Arg(AnyValue{typeid(T), std::make_shared<const T>(std::forward<A>(value))});
 }
 
 }  // namespace longshot

@@ -770,6 +770,8 @@ json::Value argToJson(const Arg& a) {
         Value operator()(const Ref<SceneObject>& o) const { return pathOf(o.get()); }
         Value operator()(const Ref<Component>& c) const { return c ? pathOf(&c->object()) : Value::null(); }
         Value operator()(const std::shared_ptr<Asset>& x) const { return x ? Value::string(x->assetPath) : Value::null(); }
+        // Passed records (contacts and the like) have no file form.
+        Value operator()(const AnyValue&) const { return Value::null(); }
     };
     return std::visit(V{}, a);
 }
