@@ -13,16 +13,6 @@
 
 namespace longshot {
 
-namespace {
-
-bool within(const SceneObject* o, const SceneObject* root) {
-    for (; o; o = o->parent())
-        if (o == root) return true;
-    return false;
-}
-
-}  // namespace
-
 // ---- roster ----------------------------------------------------------------------------------
 
 EnemyRoster& EnemyRoster::of(Engine& engine) {
@@ -104,8 +94,8 @@ bool EnemyBrain::canSeePlayer() {
         }
     }
     for (auto& hit : PhysicsWorld::of(engine()).raycastAll(eye, dir, dist + 0.5f, sightMask, QueryTriggers::Ignore)) {
-        if (!hit.object || within(hit.object.get(), &object())) continue;
-        return within(hit.object.get(), p);
+        if (!hit.object || hit.object->isWithin(&object())) continue;
+        return hit.object->isWithin(p);
     }
     return true;  // nothing in the way (a player without a volume)
 }

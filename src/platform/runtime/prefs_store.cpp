@@ -56,6 +56,7 @@ namespace {
 
 class MemoryPrefsStore final : public PrefsStore {
 public:
+    bool persistent() const override { return false; }
     int getInt(const std::string& key, int def) const override { return typed<int>(key, def); }
     float getFloat(const std::string& key, float def) const override { return typed<float>(key, def); }
     std::string getString(const std::string& key, const std::string& def) const override {
@@ -156,6 +157,7 @@ OpenFailure classify(int rc, const fs::path& file) {
 
 class SqlitePrefsStore final : public PrefsStore {
 public:
+    bool persistent() const override { return true; }
     static std::unique_ptr<SqlitePrefsStore> open(const fs::path& file, OpenError& err) {
         std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore(file));
         if (!store->init(err)) return nullptr;

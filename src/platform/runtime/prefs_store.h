@@ -34,6 +34,8 @@ public:
     virtual std::optional<PrefValue> get(const std::string& key) const = 0;
     // Every key in byte order.
     virtual std::vector<std::string> keys() const = 0;
+    // Whether values outlive the process (false for the in-memory store and its fallbacks).
+    virtual bool persistent() const = 0;
 
     void set(const std::string& key, const PrefValue& value);
 };

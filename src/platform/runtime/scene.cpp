@@ -19,10 +19,11 @@ SceneObject* Scene::addRoot(std::unique_ptr<SceneObject> o) {
 }
 
 std::unique_ptr<SceneObject> Scene::detachRoot(SceneObject* o) {
-    auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == o; });
-    if (it == roots_.end()) return nullptr;
+    // From the back: unloading a scene takes its roots off the end, one by one.
+    auto it = std::find_if(roots_.rbegin(), roots_.rend(), [&](auto& r) { return r.get() == o; });
+    if (it == roots_.rend()) return nullptr;
     std::unique_ptr<SceneObject> out = std::move(*it);
-    roots_.erase(it);
+    roots_.erase(std::next(it).base());
     return out;
 }
 

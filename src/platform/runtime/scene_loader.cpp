@@ -41,7 +41,8 @@ std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; 
 std::optional<std::string> readFile(const fs::path& file, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = fs::exists(file) ? "cannot be read" : "no such file";
+        std::error_code ec;
+        error = fs::exists(file, ec) ? "cannot be read" : "no such file";
         return std::nullopt;
     }
     std::ostringstream s;
@@ -673,6 +674,18 @@ std::string stemOf(std::string_view fileName) {
 SceneLoader::SceneLoader(fs::path contentDir) : contentDir_(std::move(contentDir)) {}
 
 SceneLoadResult SceneLoader::loadText(std::string_view text, std::string_view fileName) const {
+    // The loader runs on the background load's thread, where an escaping exception would end the
+    // program: whatever goes wrong becomes an error of this file.
+    try {
+        return loadTextUnguarded(text, fileName);
+    } catch (const std::exception& e) {
+        SceneLoadResult r;
+        r.errors.push_back({std::string(fileName), 0, 0, "", std::string("loading stopped: ") + e.what()});
+        return r;
+    }
+}
+
+SceneLoadResult SceneLoader::loadTextUnguarded(std::string_view text, std::string_view fileName) const {
     SceneLoadResult result;
     const std::string file(fileName);
     if (progress) progress(0.0f);

@@ -46,6 +46,8 @@ public:
     std::function<void(float)> progress;
 
 private:
+    SceneLoadResult loadTextUnguarded(std::string_view text, std::string_view fileName) const;
+
     std::filesystem::path contentDir_;
 };
 

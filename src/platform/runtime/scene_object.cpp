@@ -146,6 +146,12 @@ SceneObject* SceneObject::root() {
     return o;
 }
 
+bool SceneObject::isWithin(const SceneObject* ancestor) const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (o == ancestor) return true;
+    return false;
+}
+
 SceneObject* SceneObject::addChild(std::unique_ptr<SceneObject> child) {
     SceneObject* raw = child.get();
     raw->parent_ = this;

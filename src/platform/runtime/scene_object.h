@@ -101,6 +101,8 @@ public:
     SceneObject* addChild(std::unique_ptr<SceneObject> child);
     std::unique_ptr<SceneObject> detachChild(SceneObject* child);
     SceneObject* root();
+    // True when this object is `ancestor` or lies below it.
+    bool isWithin(const SceneObject* ancestor) const;
 
     Scene* scene() const { return scene_; }
     Engine* engine() const;

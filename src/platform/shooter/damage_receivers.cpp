@@ -86,15 +86,7 @@ void ExplosiveProp::died() {
 void ExplosiveProp::Explode() {
     if (exploded_) return;
     exploded_ = true;
-    Blast b;
-    b.centre = transform().position();
-    b.radius = blastRadius;
-    b.damage = blastDamage;
-    b.force = blastForce;
-    b.mask = blastMask;
-    b.fromPlayer = fromPlayer;
-    b.attacker = &object();
-    explode(engine(), b, &object());
+    explodeAt(object(), blastRadius, blastDamage, blastForce, blastMask, fromPlayer);
     object().setActive(false);
 }
 
@@ -109,6 +101,18 @@ void FallingProp::died() {
     b->isKinematic = false;
     b->useGravity = true;
     b->wakeUp();
+}
+
+void explodeAt(SceneObject& source, float radius, float damage, float force, LayerMask mask, bool fromPlayer) {
+    Blast b;
+    b.centre = source.transform().position();
+    b.radius = radius;
+    b.damage = damage;
+    b.force = force;
+    b.mask = mask;
+    b.fromPlayer = fromPlayer;
+    b.attacker = &source;
+    explode(*source.engine(), b, &source);
 }
 
 void explode(Engine& engine, const Blast& blast, const SceneObject* source) {

@@ -148,5 +148,7 @@ struct Blast {
     Ref<SceneObject> attacker;
 };
 void explode(Engine& engine, const Blast& blast, const SceneObject* source = nullptr);
+// A blast centred on `source`, which is its attacker and is spared by it.
+void explodeAt(SceneObject& source, float radius, float damage, float force, LayerMask mask, bool fromPlayer);
 
 }  // namespace longshot

@@ -17,11 +17,6 @@ namespace longshot {
 
 namespace {
 
-bool within(const SceneObject* o, const SceneObject* root) {
-    for (; o; o = o->parent())
-        if (o == root) return true;
-    return false;
-}
 
 void playOnce(SceneObject& o, const AssetRef<AudioClip>& clip) {
     if (!clip) return;
@@ -96,7 +91,7 @@ void ArrowBody::showRenderers(bool on) {
 }
 
 bool ArrowBody::ignored(const SceneObject* o) const {
-    return within(o, &object()) || (shooter && within(o, shooter.get()));
+    return o->isWithin(&object()) || (shooter && o->isWithin(shooter.get()));
 }
 
 void ArrowBody::fixedUpdate() {
@@ -182,15 +177,7 @@ void GrenadeBody::update() {
 void GrenadeBody::Explode() {
     if (exploded_) return;
     exploded_ = true;
-    Blast b;
-    b.centre = transform().position();
-    b.radius = blastRadius;
-    b.damage = blastDamage;
-    b.force = blastForce;
-    b.mask = blastMask;
-    b.fromPlayer = fromPlayer;
-    b.attacker = &object();
-    explode(engine(), b, &object());
+    explodeAt(object(), blastRadius, blastDamage, blastForce, blastMask, fromPlayer);
     returnToPool(object());
 }
 
