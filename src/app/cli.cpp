@@ -16,9 +16,11 @@
 #include "app/scenario_runner.h"
 #include "app/validate.h"
 #include "app/version.h"
+#include "platform/desktop/desktop.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/paths.h"
 #include "platform/runtime/prefs_store.h"
+#include "shared/qx_attributes.h"
 
 namespace longshot {
 
@@ -69,6 +71,7 @@ struct RunOptions {
     float dt = 0.02f;
     std::uint64_t seed = 1;
     std::string dataDir;
+    std::string screenshot;
 };
 
 struct ScenarioOptions {
@@ -99,21 +102,64 @@ DataPaths openLog(const std::string& dataDir) {
 
 // ---- run ---------------------------------------------------------------------------------------
 
+// The inspector shows the class headers and toolbar groups that the game attaches to its types.
+InspectorHooks inspectorHooks() {
+    InspectorHooks h;
+    h.classHeader = [](const TypeInfo& t) -> std::string {
+        for (const TypeInfo* k = &t; k; k = k->base())
+            if (const auto* a = k->annotation<QX_ClassHeaderAttribute>()) return a->header;
+        return {};
+    };
+    h.fieldGroup = [](const TypeInfo&, const FieldInfo& f) -> std::string {
+        for (const auto& a : f.annotations)
+            if (const auto* bar = dynamic_cast<const QX_EditorToolbarAttribute*>(a.get())) return bar->title;
+        return {};
+    };
+    return h;
+}
+
 int runCommand(const RunOptions& o, std::ostream& err) {
     const DataPaths paths = openLog(o.dataDir);
+
+    DesktopOptions desktop;
+    desktop.dataDir = paths.dataDir;
+    desktop.inspectorHooks = inspectorHooks();
+    if (!o.screenshot.empty()) {
+        desktop.screenshotPath = o.screenshot;
+        desktop.screenshotFrames = o.hasFrames ? static_cast<int>(std::max<std::int64_t>(1, o.frames)) : 1;
+    } else if (o.hasFrames) {
+        desktop.maxFrames = static_cast<std::uint64_t>(o.frames);
+    } else if (o.hasSeconds) {
+        desktop.maxFrames = static_cast<std::uint64_t>(std::ceil(o.seconds / o.dt));
+    }
+    bool windowed = false;
+    if (!o.headless) {
+        std::string why;
+        windowed = desktopAvailable(desktop, why);
+        if (!windowed) {
+            err << "longshot: no window (" << why << "); running headless\n";
+            log::info("no window ({}): running headless", why);
+        }
+    }
+
     EngineOptions eo;
-    eo.headless = true;
+    eo.headless = !windowed;
     eo.fixedDelta = o.dt;
     eo.seed = o.seed;
     eo.prefs = openSqlitePrefsStore(prefsFile(paths));
     Engine engine(std::move(eo));
-    if (!o.headless) log::info("no window back end in this build: running headless");
 
     engine.loadScene(o.scene);
     const Scene* scene = engine.activeScene();
     if (!scene || scene->buildIndex() != o.scene) {
         err << fmt::format("longshot: scene {} could not be loaded (see the log above; the build table lists {} scene{})\n",
                            o.scene, engine.sceneTable().size(), engine.sceneTable().size() == 1 ? "" : "s");
+        return 1;
+    }
+
+    if (windowed) return runDesktop(engine, desktop);
+    if (!o.screenshot.empty()) {
+        err << "longshot: a screenshot needs a window or the offscreen video driver\n";
         return 1;
     }
 
@@ -264,8 +310,10 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     app.require_subcommand(0, 1);
 
     RunOptions run;
-    CLI::App* runCmd = app.add_subcommand("run", "Run the game from a scene (headless until the window lands)");
+    CLI::App* runCmd = app.add_subcommand("run", "Run the game from a scene, in a window when a display is available");
     runCmd->add_flag("--headless", run.headless, "Run without a window");
+    runCmd->add_option("--screenshot", run.screenshot,
+                       "Render --frames frames (default 1), write the last one to this PNG file and stop");
     runCmd->add_option("--scene", run.scene, "Build index of the first scene")->check(CLI::NonNegativeNumber)->capture_default_str();
     CLI::Option* framesOpt =
         runCmd->add_option("--frames", run.frames, "Run this many frames as fast as possible, then stop")->check(CLI::NonNegativeNumber);

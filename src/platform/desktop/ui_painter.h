@@ -1,0 +1,59 @@
+#pragma once
+// Draws the user interface through Dear ImGui draw lists: canvases scaled from their reference
+// resolution, images (colour, sprite, fill), texts in DejaVu Sans with alignment and rich-text
+// tags, buttons in their current state and group opacity.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/engine.h"
+#include "platform/runtime/math.h"
+
+struct ImDrawList;
+struct ImFontAtlas;
+struct ImFont;
+
+namespace longshot {
+
+class GlTextureCache;
+
+// A stretch of text with one look, from rich-text markup.
+struct TextRun {
+    std::string text;
+    Color color{};
+    float size = 14;  // canvas units
+    bool bold = false;
+    bool operator==(const TextRun&) const = default;
+};
+
+// Splits text with <b>, <i>, <color=...>, <size=...>, <material=...> and <quad .../> markup
+// into runs (colours: #RGB, #RRGGBB, #RRGGBBAA or a colour name). Tags that are not markup stay
+// in the text, as UiText::stripRichText leaves them.
+std::vector<TextRun> parseRichText(std::string_view text, Color base, float size);
+
+// The regular and bold fonts, from Debian's fonts-dejavu-core.
+inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kDefaultBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+class UiPainter {
+public:
+    explicit UiPainter(GlTextureCache& textures) : textures_(textures) {}
+
+    // Adds the fonts to the atlas before it is built; the first one added becomes ImGui's
+    // default. Without the font files ImGui's own font is used and `notice` says why.
+    void addFonts(ImFontAtlas& atlas, std::string& notice);
+    // Draws every shown widget of the engine's canvases, in draw order.
+    void paint(Engine& engine, ImDrawList& drawList, Vec2 screen);
+
+private:
+    ImFont* pick(float pixels, bool bold) const;
+    struct Face {
+        ImFont* font;
+        float size;
+        bool bold;
+    };
+    GlTextureCache& textures_;
+    std::vector<Face> faces_;
+};
+
+}  // namespace longshot

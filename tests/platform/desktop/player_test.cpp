@@ -1,0 +1,432 @@
+// The desktop player end to end: scenes drawn through SDL's offscreen EGL driver (and once in a
+// real X window under Xvfb), pixels read back, SDL events pushed into the queue.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/desktop/desktop.h"
+#include "platform/input/input.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/render_world.h"
+#include "platform/render/renderer.h"
+#include "platform/render/sprite.h"
+#include "platform/render/texture.h"
+#include "platform/runtime/log.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_image.h"
+#include "platform/ui/ui_rect.h"
+#include "platform/ui/ui_text.h"
+
+extern char** environ;
+
+using namespace longshot;
+
+namespace {
+
+constexpr int kW = 320, kH = 180;
+
+struct Rgb {
+    int r, g, b;
+};
+
+std::filesystem::path scratch() {
+    auto d = std::filesystem::temp_directory_path() / ("longshot-player-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+}
+
+std::shared_ptr<Material> colourMaterial(Color c, std::string shader = "Standard") {
+    auto m = std::make_shared<Material>();
+    m->shader = std::move(shader);
+    m->setMainColor(c);
+    return m;
+}
+
+struct PlayerFixture : ::testing::Test {
+    Engine engine;  // headless: silent sound, no device needed
+    Scene* scene = engine.newScene();
+    std::unique_ptr<DesktopPlayer> player;
+    std::vector<std::uint8_t> pixels;
+    int w = 0, h = 0;
+
+    void SetUp() override { log::setQuiet(true); }
+
+    DesktopOptions options(const std::string& driver = "offscreen") {
+        DesktopOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.videoDriver = driver;
+        o.showWindow = driver != "offscreen";
+        o.keepLastFrame = true;
+        o.vsync = false;
+        o.frameCap = 0;
+        o.settingsPath = scratch() / "settings";
+        o.dataDir = scratch();
+        return o;
+    }
+    void open(DesktopOptions o) {
+        player = std::make_unique<DesktopPlayer>(engine, std::move(o));
+        std::string error;
+        if (!player->open(error)) GTEST_SKIP() << "no GL through SDL's offscreen driver: " << error;
+    }
+    void SetUpOpen() { open(options()); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) player->step(0.02f);
+        ASSERT_TRUE(player->readPixels(pixels, w, h));
+    }
+    // A pixel by screen position from the bottom-left corner, as the engine counts.
+    Rgb at(Vec2 p) const {
+        const int x = std::clamp(static_cast<int>(p.x), 0, w - 1), y = std::clamp(h - 1 - static_cast<int>(p.y), 0, h - 1);
+        const std::uint8_t* q = &pixels[static_cast<std::size_t>((y * w + x) * 4)];
+        return {q[0], q[1], q[2]};
+    }
+
+    Camera* camera(CameraClear clear, Color bg) {
+        SceneObject* o = scene->createObject("Camera");
+        o->tag = "MainCamera";
+        auto* c = o->addComponent<Camera>();
+        c->clearFlags = clear;
+        c->backgroundColor = bg;
+        return c;
+    }
+    MeshRenderer* cube(Vec3 at, Color c, const char* name = "Cube") {
+        SceneObject* o = scene->createObject(name);
+        o->transform().setPosition(at);
+        auto* r = o->addComponent<MeshRenderer>();
+        r->mesh = PrimitiveMesh::Box;
+        r->setSharedMaterial(colourMaterial(c));
+        return r;
+    }
+    Light* sun(float intensity) {
+        SceneObject* o = scene->createObject("Sun");  // facing +Z, onto the faces the camera sees
+        auto* l = o->addComponent<Light>();
+        l->type = LightType::Directional;
+        l->intensity = intensity;
+        return l;
+    }
+    SceneObject* canvas() {
+        SceneObject* o = scene->createObject("Canvas");
+        o->addComponent<Canvas>()->scaleMode = CanvasScaleMode::ConstantPixelSize;
+        return o;
+    }
+    template <class G>
+    G* widget(SceneObject* parent, Vec2 centre, Vec2 size) {
+        SceneObject* o = scene->createObject("Widget", parent);
+        auto* r = o->addComponent<UiRect>();
+        r->anchorMin = r->anchorMax = {0, 0};
+        r->anchoredPosition = centre;
+        r->sizeDelta = size;
+        return o->addComponent<G>();
+    }
+    Vec2 project(Vec3 p) { return Vec2(Camera::main()->worldToScreenPoint(p, Vec2(kW, kH))); }
+
+    void pushMouse(Uint32 type, int x, int yFromBottom) {
+        SDL_Event e{};
+        e.type = type;
+        const int y = kH - 1 - yFromBottom;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x, e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = x, e.button.y = y;
+        }
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+};
+
+}  // namespace
+
+TEST_F(PlayerFixture, ClearsToTheCameraColourOrTheSkyGradient) {
+    SetUpOpen();
+    Camera* cam = camera(CameraClear::SolidColor, {0.2f, 0.4f, 0.6f, 1});
+    frames(2);
+    EXPECT_NEAR(at({kW / 2.0f, kH - 2.0f}).r, 51, 2);
+    EXPECT_NEAR(at({kW / 2.0f, kH - 2.0f}).g, 102, 2);
+    EXPECT_NEAR(at({kW / 2.0f, kH - 2.0f}).b, 153, 2);
+
+    // A sky material: its top colour at the top of a level view, the bottom colour below.
+    auto sky = std::make_shared<Material>();
+    sky->setColor("_TopColor", {0, 0, 1, 1});
+    sky->setColor("_BottomColor", {1, 1, 0, 1});
+    RenderWorld::of(engine).settings().skybox.reset(sky);
+    cam->clearFlags = CameraClear::Sky;
+    cam->fieldOfView = 170;  // the top row looks almost straight up
+    frames(1);
+    const Rgb top = at({kW / 2.0f, kH - 1.0f}), bottom = at({kW / 2.0f, 0});
+    EXPECT_GT(top.b, 200);
+    EXPECT_LT(top.r, 40);
+    EXPECT_GT(bottom.r, 200);
+    EXPECT_LT(bottom.b, 40);
+}
+
+TEST_F(PlayerFixture, LitCubeShowsItsColourAtItsProjectedCentre) {
+    SetUpOpen();
+    camera(CameraClear::SolidColor, {0, 0, 0, 1});
+    RenderWorld::of(engine).settings().ambientLight = {0.2f, 0.2f, 0.2f, 1};
+    cube({0, 0, 5}, {1, 0.5f, 0, 1});
+    Light* light = sun(0.6f);
+    frames(2);
+    const Vec2 centre = project({0, 0, 5});
+    const Rgb lit = at(centre);
+    EXPECT_NEAR(lit.r, 204, 4);  // colour × (ambient 0.2 + sun 0.6)
+    EXPECT_NEAR(lit.g, 102, 4);
+    EXPECT_LT(lit.b, 4);
+    EXPECT_EQ(at({2, 2}).r, 0);  // nothing drawn beside it
+
+    light->object().setActive(false);
+    frames(1);
+    EXPECT_NEAR(at(centre).r, 51, 4);  // ambient only
+}
+
+TEST_F(PlayerFixture, FogDarkensTheFarCubeByItsMode) {
+    SetUpOpen();
+    camera(CameraClear::SolidColor, {0, 0, 0, 1});
+    RenderWorld::of(engine).settings().ambientLight = {1, 1, 1, 1};
+    cube({-1.5f, 0, 5}, {1, 1, 1, 1}, "Near");
+    MeshRenderer* far = cube({12, 0, 80}, {1, 1, 1, 1}, "Far");
+    far->object().transform().setLocalScale({6, 6, 6});
+    RenderSettings& fog = RenderWorld::of(engine).settings();
+    fog.fog = true;
+    fog.fogColor = {0, 0, 0, 1};
+    struct Case {
+        FogMode mode;
+        float density;
+    };
+    for (const Case c : {Case{FogMode::Linear, 0}, Case{FogMode::Exponential, 0.02f}, Case{FogMode::ExponentialSquared, 0.02f}}) {
+        fog.fogMode = c.mode;
+        fog.fogDensity = c.density;
+        fog.fogStartDistance = 0;
+        fog.fogEndDistance = 100;
+        frames(1);
+        // The face seen is 3 units nearer than the cube's centre.
+        const float nearDist = glm::length(Vec3(-1.5f, 0, 4.5f)), farDist = glm::length(Vec3(12, 0, 77));
+        const Rgb n = at(project({-1.5f, 0, 4.5f})), f = at(project({12, 0, 77}));
+        EXPECT_NEAR(n.r, 255 * fog.fogFactor(nearDist), 6) << static_cast<int>(c.mode);
+        EXPECT_NEAR(f.r, 255 * fog.fogFactor(farDist), 6) << static_cast<int>(c.mode);
+        EXPECT_LT(f.r + 40, n.r) << static_cast<int>(c.mode);
+    }
+}
+
+TEST_F(PlayerFixture, TextPixelsLieInsideTheTextRectangle) {
+    SetUpOpen();
+    camera(CameraClear::SolidColor, {0, 0, 0, 1});
+    SceneObject* c = canvas();
+    auto* text = widget<UiText>(c, {160, 90}, {200, 40});
+    text->text = "Hello <color=#FF0000>red</color>";
+    text->fontSize = 24;
+    text->alignment = TextAnchor::MiddleCenter;
+    frames(1);
+    int inside = 0, outside = 0, red = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const Rgb p = at({static_cast<float>(x), static_cast<float>(y)});
+            if (p.r + p.g + p.b < 200) continue;
+            const bool in = x >= 60 && x < 260 && y >= 70 && y < 110;
+            (in ? inside : outside)++;
+            if (in && p.r > 150 && p.g < 60) ++red;
+        }
+    EXPECT_GT(inside, 150);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(red, 30);  // the tagged word in its own colour
+}
+
+TEST_F(PlayerFixture, PointerOverButtonShowsHighlightedPictureAndClickRunsItsList) {
+    SetUpOpen();
+    camera(CameraClear::SolidColor, {0, 0, 0, 1});
+    SceneObject* c = canvas();
+    auto* image = widget<UiImage>(c, {100, 90}, {80, 40});
+    image->setSprite(Sprite::ofTexture(Texture::solid(4, 4, {1, 0, 0, 1})));
+    auto* button = image->object().addComponent<UiButton>();
+    button->transition = ButtonTransition::SpriteSwap;
+    button->highlightedSprite.reset(Sprite::ofTexture(Texture::solid(4, 4, {0, 1, 0, 1})));
+    int clicks = 0;
+    button->onClick.addListener([&] { ++clicks; });
+
+    pushMouse(SDL_MOUSEMOTION, 250, 20);  // away from it
+    frames(2);
+    EXPECT_GT(at({100, 90}).r, 200);
+    EXPECT_LT(at({100, 90}).g, 30);
+
+    pushMouse(SDL_MOUSEMOTION, 100, 90);
+    frames(2);
+    EXPECT_LT(at({100, 90}).r, 30);
+    EXPECT_GT(at({100, 90}).g, 200);
+    EXPECT_EQ(clicks, 0);
+
+    pushMouse(SDL_MOUSEBUTTONDOWN, 100, 90);
+    pushMouse(SDL_MOUSEBUTTONUP, 100, 90);
+    frames(1);
+    EXPECT_EQ(clicks, 1);
+
+    // A press beside it and a release on it is no click.
+    pushMouse(SDL_MOUSEBUTTONDOWN, 250, 20);
+    frames(1);
+    pushMouse(SDL_MOUSEBUTTONUP, 100, 90);
+    frames(1);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PlayerFixture, GamepadSticksMoveTheLookAndTheWalkAndRestHandsThemBack) {
+    SetUpOpen();
+    Input& in = Input::of(engine);
+    auto axis = [&](Uint8 which, Sint16 value) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.which = 7;
+        e.caxis.axis = which;
+        e.caxis.value = value;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+    axis(SDL_CONTROLLER_AXIS_RIGHTY, -32767);  // pushed up: look up
+    axis(SDL_CONTROLLER_AXIS_LEFTY, -32767);   // pushed forward: walk forward
+    axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    frames(1);
+    EXPECT_GT(in.getAxis("Mouse X"), 0.2f);
+    EXPECT_GT(in.getAxis("Mouse Y"), 0.2f);
+    EXPECT_NEAR(in.getAxis("Vertical"), 1.0f, 0.01f);
+    EXPECT_TRUE(in.getButton("Fire1"));
+
+    axis(SDL_CONTROLLER_AXIS_RIGHTX, 2000);  // inside the dead zone
+    axis(SDL_CONTROLLER_AXIS_RIGHTY, 0);
+    axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    frames(1);
+    EXPECT_EQ(in.getAxis("Mouse X"), 0.0f);
+    EXPECT_EQ(in.getAxis("Vertical"), 0.0f);
+    EXPECT_FALSE(in.getButton("Fire1"));
+}
+
+TEST_F(PlayerFixture, KeysFeedTheGameThroughTheBindingsAndF1OpensTheInspector) {
+    DesktopOptions o = options();
+    std::ofstream(o.settingsPath) << "bind.reload = T\n";
+    open(o);
+    auto key = [&](SDL_Scancode sc, Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = sc;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    Input& in = Input::of(engine);
+    key(SDL_SCANCODE_T, SDL_KEYDOWN);
+    frames(1);
+    EXPECT_TRUE(in.getKeyDown("R"));
+    key(SDL_SCANCODE_T, SDL_KEYUP);
+    key(SDL_SCANCODE_R, SDL_KEYDOWN);
+    frames(1);
+    EXPECT_FALSE(in.getKey("R"));
+
+    EXPECT_FALSE(player->inspectorOpen());
+    key(SDL_SCANCODE_F1, SDL_KEYDOWN);
+    scene->createObject("Selected")->addComponent<Camera>();
+    frames(2);
+    EXPECT_TRUE(player->inspectorOpen());
+}
+
+TEST_F(PlayerFixture, ScreenshotRunWritesTheLastOfItsFrames) {
+    camera(CameraClear::SolidColor, {0, 1, 0, 1});
+    DesktopOptions o = options();
+    o.keepLastFrame = false;
+    o.screenshotPath = scratch() / "shot.png";
+    o.screenshotFrames = 3;
+    std::filesystem::remove(o.screenshotPath);
+    std::string why;
+    if (!desktopAvailable(o, why)) GTEST_SKIP() << why;
+    ASSERT_EQ(runDesktop(engine, o), 0);
+    std::string error;
+    auto shot = Texture::loadImage(o.screenshotPath, error);
+    ASSERT_TRUE(shot) << error;
+    EXPECT_EQ(shot->width(), kW);
+    EXPECT_EQ(shot->height(), kH);
+    EXPECT_NEAR(shot->pixel(10, 10).g, 1.0f, 0.01f);
+    EXPECT_EQ(engine.clock().frameCount(), 3u);
+}
+
+TEST(DesktopAvailability, NoDisplayAndNoOffscreenRequestMeansHeadless) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string savedDriver = driver ? driver : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    std::string why;
+    EXPECT_FALSE(desktopAvailable(why));
+    EXPECT_NE(why.find("no display"), std::string::npos) << why;
+    DesktopOptions dummy;
+    dummy.videoDriver = "dummy";
+    EXPECT_FALSE(desktopAvailable(dummy, why));
+    EXPECT_NE(why.find("no OpenGL"), std::string::npos) << why;
+    if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
+    if (!savedDriver.empty()) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+}
+
+// A real X window: Xvfb on a free display number, started and stopped here.
+TEST_F(PlayerFixture, RealWindowUnderXvfbDrawsTheSameScene) {
+    const char* xvfb = "/usr/bin/Xvfb";
+    if (access(xvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh installs xvfb)";
+    int display = -1;
+    for (int n = 90; n < 140; ++n)
+        if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+            !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+            display = n;
+            break;
+        }
+    if (display < 0) GTEST_SKIP() << "no free X display number between :90 and :139";
+    const std::string name = ":" + std::to_string(display);
+    std::vector<std::string> args{xvfb, name, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, xvfb, &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) GTEST_SKIP() << "Xvfb could not be started";
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{pid};
+    // Wait (bounded) for the server's socket.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    setenv("DISPLAY", name.c_str(), 1);
+
+    open(options("x11"));
+    if (IsSkipped()) return;
+    EXPECT_EQ(player->videoDriver(), "x11");
+    camera(CameraClear::SolidColor, {0, 0, 0.5f, 1});
+    RenderWorld::of(engine).settings().ambientLight = {0.2f, 0.2f, 0.2f, 1};
+    cube({0, 0, 5}, {1, 0, 0, 1});
+    sun(0.8f);
+    frames(3);
+    EXPECT_EQ(w, kW);
+    EXPECT_NEAR(at({kW / 2.0f, kH - 2.0f}).b, 128, 2);
+    EXPECT_GT(at(project({0, 0, 5})).r, 245);
+    player->close();
+    unsetenv("DISPLAY");
+}
