@@ -42,8 +42,16 @@ private:
     std::vector<Ref<InputState>> states_;
 };
 
-bool held(const Input& in, const std::string& key) { return !key.empty() && in.getKey(key); }
-bool down(const Input& in, const std::string& key) { return !key.empty() && in.getKeyDown(key); }
+// A binding names a key, or a virtual button ("Fire1") that any of its keys or the touch
+// controls hold.
+bool held(const Input& in, const std::string& key) {
+    if (key.empty()) return false;
+    return Input::isKnownKey(key) ? in.getKey(key) : in.getButton(key);
+}
+bool down(const Input& in, const std::string& key) {
+    if (key.empty()) return false;
+    return Input::isKnownKey(key) ? in.getKeyDown(key) : in.getButtonDown(key);
+}
 float axis(const Input& in, const std::string& name) { return name.empty() ? 0.0f : in.getAxis(name); }
 
 }  // namespace

@@ -16,7 +16,7 @@ public:
     bool readDevice = true;
 
     // Bindings: key or button names as the input service spells them; empty is unbound.
-    std::string fireKey = "Mouse0";
+    std::string fireKey = "Fire1";  // the left button, Left Ctrl or the touch fire button
     std::string zoomKey = "Mouse1";
     std::string reloadKey = "R";
     std::string meleeKey = "F";
