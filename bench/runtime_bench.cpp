@@ -51,10 +51,16 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
     Scene* s = engine.newScene();
     std::vector<PlainBase*> objs;
     for (int i = 0; i < kBehaviours; ++i) objs.push_back(s->createObject("O")->addComponent<Spinner>());
+    // Hiding each pointer from the optimiser keeps the calls real indirect calls, as they are
+    // for a list built at run time; otherwise the compiler devirtualises the whole loop.
+    auto call = [](PlainBase* o, void (PlainBase::*fn)()) {
+        benchmark::DoNotOptimize(o);
+        (o->*fn)();
+    };
     for (auto _ : state) {
-        for (PlainBase* o : objs) o->plainFixed();
-        for (PlainBase* o : objs) o->plainUpdate();
-        for (PlainBase* o : objs) o->plainLate();
+        for (PlainBase* o : objs) call(o, &PlainBase::plainFixed);
+        for (PlainBase* o : objs) call(o, &PlainBase::plainUpdate);
+        for (PlainBase* o : objs) call(o, &PlainBase::plainLate);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBehaviours);

@@ -16,6 +16,7 @@
 #include "app/scenario_runner.h"
 #include "app/validate.h"
 #include "app/version.h"
+#include "platform/analytics/analytics_service.h"
 #include "platform/desktop/desktop.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/paths.h"
@@ -148,6 +149,7 @@ int runCommand(const RunOptions& o, std::ostream& err) {
     eo.seed = o.seed;
     eo.prefs = openSqlitePrefsStore(prefsFile(paths));
     Engine engine(std::move(eo));
+    AnalyticsService::of(engine).setDirectory(paths.dataDir);
 
     engine.loadScene(o.scene);
     const Scene* scene = engine.activeScene();
@@ -201,6 +203,7 @@ int scenarioCommand(const ScenarioOptions& o, std::ostream& out, std::ostream& e
         eo.seed = o.seed;
         eo.prefs = openSqlitePrefsStore(store);
         Engine engine(std::move(eo));
+        AnalyticsService::of(engine).setDirectory(paths.dataDir);
         ScenarioRunner runner(engine, out);
         const ScenarioResult r = runner.runFile(file);
         passed += r.passed;

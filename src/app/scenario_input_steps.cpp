@@ -36,7 +36,8 @@ void installInputSteps(ScenarioRunner& runner) {
                 r.recordFailure(body, expected, why);
                 return;
             }
-            const ClickResult result = UiSystem::of(r.engine()).clickObject(*target);
+            ClickResult result;
+            r.engine().runCall([&] { result = UiSystem::of(r.engine()).clickObject(*target); });
             if (!result.clicked()) r.recordFailure(body, expected, result.message);
         },
         [](ScenarioRunner&, const Value& body) {

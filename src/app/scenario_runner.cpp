@@ -531,7 +531,7 @@ void ScenarioRunner::registerBuiltins() {
                     if (!a) fail(fmt::format("\"arg\": {}", error));
                     arg = *a;
                 }
-                op->call(*o, arg);
+                r.engine().runCall([&] { op->call(*o, arg); });
                 return;
             }
             Component& c = requireComponent(r, body);
@@ -545,11 +545,13 @@ void ScenarioRunner::registerBuiltins() {
             }
             // Like any call the runtime makes into a component: a failure ends the call, is logged,
             // and the play-through goes on (a log expectation can count it).
-            try {
-                op->call(c, arg);
-            } catch (...) {
-                c.reportFailure(opName, std::current_exception());
-            }
+            r.engine().runCall([&] {
+                try {
+                    op->call(c, arg);
+                } catch (...) {
+                    c.reportFailure(opName, std::current_exception());
+                }
+            });
         },
         [](ScenarioRunner&, const Value& body) {
             checkMembers(body, {"op"}, {"component", "object", "arg"});

@@ -1,5 +1,6 @@
 #include "platform/runtime/component.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/runtime/engine.h"
@@ -34,12 +35,23 @@ std::string Component::describe() const {
 }
 
 void Component::destroy() {
-    if (destroyPending_ || gone_) return;
-    Engine* e = object_ ? object_->engine() : nullptr;
-    if (e) {
+    if (destroyPending_ || gone_ || !object_) return;
+    if (Engine* e = object_->engine()) {
         destroyPending_ = true;
         e->queueDestroy(*this);
+        return;
     }
+    if (object_->inDyingTree()) return;  // it goes with its object
+    // Outside a running scene there is no frame end to wait for, as for objects.
+    Lifecycle::disableIfEnabled(*this);
+    if (awakened_) Lifecycle::destroyed(*this);
+    gone_ = true;
+    retire();
+    auto& list = object_->components_;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == this; });
+    if (it == list.end()) return;
+    std::unique_ptr<Component> self = std::move(*it);
+    list.erase(it);
 }
 
 void Component::reportFailure(std::string_view what, std::exception_ptr e) const {

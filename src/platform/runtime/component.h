@@ -18,6 +18,7 @@ class SceneObject;
 class Transform;
 struct TypeInfo;
 struct DelayedCall;
+struct RunningSequence;
 
 // Physics notifications carry these; the physics service defines them.
 class Volume;
@@ -121,6 +122,7 @@ public:
     // -- runtime internals --------------------------------------------------------------------
     std::size_t listIndex_ = static_cast<std::size_t>(-1);
     std::vector<DelayedCall*> pendingCalls_;
+    std::vector<RunningSequence*> runningSequences_;  // not yet stopped
 
 private:
     friend class Engine;

@@ -22,6 +22,10 @@ constexpr double kTimeEpsilon = 1e-6;
 
 Engine* Engine::current() { return g_current; }
 
+SceneLoad::~SceneLoad() {
+    if (worker_.joinable()) worker_.join();
+}
+
 Engine::Engine(EngineOptions options)
     : headless_(options.headless),
       fixedDelta_(options.fixedDelta > 0 ? options.fixedDelta : 0.02f),
@@ -38,6 +42,8 @@ Engine::Engine(EngineOptions options)
 }
 
 Engine::~Engine() {
+    // Loads asked for by components as they end are refused: there is no engine left to run them.
+    shuttingDown_ = true;
     for (auto& l : backgroundLoads_)
         if (l->worker_.joinable()) l->worker_.join();
     backgroundLoads_.clear();
@@ -97,6 +103,27 @@ std::vector<Scene*> Engine::scenes() const {
 
 // ---- frames ----------------------------------------------------------------------------------
 
+// One per-frame notification to every behaviour in the list as it was when the phase began.
+// The guard sits outside the loop, so the common case costs a bare virtual call; after a
+// failure the walk resumes with the next behaviour.
+template <class Fn>
+void Engine::dispatch(Fn fn, const char* what) {
+    const std::size_t n = updating_.items.size();
+    std::size_t i = 0;
+    while (i < n && i < updating_.items.size()) {
+        Behaviour* current = nullptr;
+        try {
+            for (; i < n && i < updating_.items.size(); ++i) {
+                current = updating_.items[i];
+                if (current) (current->*fn)();
+            }
+        } catch (...) {
+            if (current) current->reportFailure(what, std::current_exception());
+            ++i;
+        }
+    }
+}
+
 void Engine::frame(float realDelta) {
     Engine* outer = g_current;
     g_current = this;
@@ -105,48 +132,22 @@ void Engine::frame(float realDelta) {
     forEachService([&](EngineService& svc) { svc.pollInput(*this); });
     clock_.advance(realDelta);
 
-    // Behaviours not yet started are skipped by every phase until the start phase reaches them.
+    // The list holds started behaviours only: a behaviour joins it at its start.
     while (clock_.takeFixedStep()) {
-        const std::size_t n = updating_.items.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Behaviour* b = updating_.items[i];
-            if (b && b->started_) Lifecycle::fixedUpdate(*b);
-        }
+        dispatch(&Behaviour::fixedUpdate, "fixedUpdate");
         forEachService([&](EngineService& svc) { svc.fixedStep(*this, clock_.fixedDeltaTime); });
     }
 
     runStarts();
 
-    {
-        const std::size_t n = updating_.items.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Behaviour* b = updating_.items[i];
-            if (!b || !b->started_) continue;
-            try {
-                b->update();
-            } catch (...) {
-                b->reportFailure("update", std::current_exception());
-            }
-        }
-    }
+    dispatch(&Behaviour::update, "update");
 
     runDelayedCalls();
     runSequences();
 
     forEachService([&](EngineService& svc) { svc.afterUpdate(*this); });
 
-    {
-        const std::size_t n = updating_.items.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Behaviour* b = updating_.items[i];
-            if (!b || !b->started_) continue;
-            try {
-                b->lateUpdate();
-            } catch (...) {
-                b->reportFailure("lateUpdate", std::current_exception());
-            }
-        }
-    }
+    dispatch(&Behaviour::lateUpdate, "lateUpdate");
 
     forEachService([&](EngineService& svc) { svc.render(*this); });
 
@@ -170,6 +171,7 @@ void Engine::runStarts() {
         Behaviour* b = startQueue_[i].get();
         if (!b || b->started_ || !b->enabledNotified_) continue;
         b->started_ = true;
+        updating_.add(b);
         Lifecycle::call(*b, "start", [&] { b->start(); });
     }
     startQueue_.clear();
@@ -203,17 +205,28 @@ void Engine::BehaviourList::compact() {
 }
 
 void Engine::behaviourEnabled(Behaviour& b) {
-    updating_.add(&b);
-    if (!b.started_) startQueue_.emplace_back(&b);
+    if (b.started_) updating_.add(&b);
+    else startQueue_.emplace_back(&b);
 }
 
 void Engine::behaviourDisabled(Behaviour& b) { updating_.remove(&b); }
 
+void Engine::stop(RunningSequence& s) {
+    if (s.stopped) return;
+    s.stopped = true;
+    if (Behaviour* b = s.owner.get()) {
+        auto& list = b->runningSequences_;
+        list.erase(std::remove(list.begin(), list.end(), &s), list.end());
+    }
+}
+
+// Through each behaviour's own list: unloading a large scene must not walk every sequence per object.
 void Engine::objectDeactivated(SceneObject& o) {
-    for (auto& s : sequences_) {
-        if (s->stopped) continue;
-        Behaviour* b = s->owner.get();
-        if (!b || &b->object() == &o) s->stopped = true;
+    for (std::size_t i = 0; i < o.components().size(); ++i) {
+        Component& c = *o.components()[i];
+        if (!c.isBehaviour()) continue;
+        auto& list = static_cast<Behaviour&>(c).runningSequences_;
+        while (!list.empty()) stop(*list.back());
     }
 }
 
@@ -223,8 +236,7 @@ void Engine::componentGone(Component& c) {
         updating_.remove(&b);
         for (DelayedCall* call : b.pendingCalls_) call->cancelled = true;
         b.pendingCalls_.clear();
-        for (auto& s : sequences_)
-            if (s->owner.raw() == &b) s->stopped = true;
+        while (!b.runningSequences_.empty()) stop(*b.runningSequences_.back());
     }
     forEachService([&](EngineService& svc) { svc.componentDestroyed(*this, c); });
 }
@@ -239,6 +251,7 @@ void Engine::queueDestroy(SceneObject& o) {
 void Engine::queueDestroy(Component& c) { destroyComponents_.emplace_back(&c); }
 
 void Engine::flushDestroyed() {
+    ++changingScene_;
     // A destroyed component's notifications may destroy more; go until nothing is left.
     for (int round = 0; round < 100 && (!destroyObjects_.empty() || !destroyComponents_.empty()); ++round) {
         auto components = std::move(destroyComponents_);
@@ -258,9 +271,31 @@ void Engine::flushDestroyed() {
         }
         auto objects = std::move(destroyObjects_);
         destroyObjects_.clear();
+        // Every object hears first; then each parent drops its dead children in one pass, so that
+        // destroying many siblings in one frame costs one sweep of their list, not one each.
+        std::vector<SceneObject*> notified;
         for (auto& ref : objects)
-            if (SceneObject* o = ref.get()) o->destroyNow();
+            if (SceneObject* o = ref.get(); o && o->notifyDestroyed()) notified.push_back(o);
+        std::vector<SceneObject*> parents;
+        std::vector<Scene*> owners;
+        for (SceneObject* o : notified) {
+            if (o->parent_) {
+                if (!o->parent_->dying_) parents.push_back(o->parent_);  // else freed with its parent
+            } else if (o->scene_) {
+                owners.push_back(o->scene_);
+            }
+        }
+        auto sweep = [](auto& list) {
+            list.erase(std::remove_if(list.begin(), list.end(), [](auto& x) { return x->dying_; }), list.end());
+        };
+        std::sort(parents.begin(), parents.end());
+        parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+        std::sort(owners.begin(), owners.end());
+        owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+        for (SceneObject* p : parents) sweep(p->children_);
+        for (Scene* sc : owners) sweep(sc->roots_);
     }
+    --changingScene_;
 }
 
 // ---- delayed calls ---------------------------------------------------------------------------
@@ -339,6 +374,7 @@ void Engine::startSequence(Behaviour& owner, std::string name, Sequence s) {
     rs->order = sequenceOrder_++;
     RunningSequence& r = *rs;
     sequences_.push_back(std::move(rs));
+    owner.runningSequences_.push_back(&r);
     resumeSequence(r);
 }
 
@@ -351,9 +387,9 @@ void Engine::resumeSequence(RunningSequence& s) {
     if (p.failure) {
         if (Behaviour* b = s.owner.get()) b->reportFailure("sequence " + s.name, p.failure);
         p.failure = nullptr;
-        s.stopped = true;
+        stop(s);
     }
-    if (s.handle.done()) s.stopped = true;
+    if (s.handle.done()) stop(s);
     if (s.stopped) return;
     s.wait = p.wait;
     s.frameStarted = clock_.frameCount();
@@ -368,7 +404,7 @@ void Engine::runSequences() {
         if (s.stopped) continue;
         Behaviour* b = s.owner.get();
         if (!b || b->destroyed() || !b->object().activeInHierarchy()) {
-            s.stopped = true;
+            stop(s);
             continue;
         }
         if (s.frameStarted == clock_.frameCount()) continue;  // a wait never ends in its own frame
@@ -386,13 +422,14 @@ void Engine::runSequences() {
 }
 
 void Engine::stopSequences(const Behaviour& owner, std::string_view name, bool all) {
-    for (auto& s : sequences_)
-        if (s->owner.raw() == &owner && (all || s->name == name)) s->stopped = true;
+    const auto list = owner.runningSequences_;  // stop() edits the owner's list
+    for (RunningSequence* s : list)
+        if (all || s->name == name) stop(*s);
 }
 
 bool Engine::sequenceRunning(const Behaviour& owner, std::string_view name) const {
-    for (auto& s : sequences_)
-        if (!s->stopped && s->owner.raw() == &owner && s->name == name) return true;
+    for (const RunningSequence* s : owner.runningSequences_)
+        if (!s->stopped && s->name == name) return true;
     return false;
 }
 
@@ -419,6 +456,7 @@ void Engine::movePersistentObjects() {
 
 void Engine::unloadActive() {
     if (!active_) return;
+    ++changingScene_;
     forEachService([&](EngineService& svc) { svc.sceneUnloading(*this, *active_); });
     while (!active_->roots_.empty()) {
         SceneObject* r = active_->roots_.back().get();
@@ -426,12 +464,23 @@ void Engine::unloadActive() {
         if (!active_->roots_.empty() && active_->roots_.back().get() == r) active_->roots_.pop_back();
     }
     active_.reset();
+    --changingScene_;
 }
 
 Scene* Engine::activate(std::unique_ptr<Scene> scene) {
+    // Replacing the tree while it is being walked would free the objects of that walk.
+    if (changingScene_ > 0 || shuttingDown_)
+        throw std::logic_error("a scene cannot be activated while another is being activated or unloaded or objects "
+                               "are being destroyed; use loadScene, which waits");
+    ++changingScene_;
+    struct Done {
+        int& n;
+        ~Done() { --n; }
+    } done{changingScene_};
     movePersistentObjects();
     unloadActive();
-    updating_.compact();
+    // A phase of this frame may be walking the list by index.
+    if (!inFrame_) updating_.compact();
     active_ = std::move(scene);
     active_->engine_ = this;
     clock_.markSceneLoaded();
@@ -479,10 +528,21 @@ Scene* Engine::loadSceneText(std::string_view text, std::string_view fileName) {
 }
 
 void Engine::loadScene(int buildIndex) {
-    if (inFrame_) {
+    if (shuttingDown_) return;
+    if (inFrame_ || changingScene_ > 0) {
         pendingLoad_ = buildIndex;
         return;
     }
+    loadSceneNow(buildIndex);
+    // Asked for by the new scene's own notifications: it follows once that activation is complete.
+    for (int hops = 0; pendingLoad_ && !inFrame_ && hops < 100; ++hops) {
+        const int next = *pendingLoad_;
+        pendingLoad_.reset();
+        loadSceneNow(next);
+    }
+}
+
+void Engine::loadSceneNow(int buildIndex) {
     const auto file = scenePath(buildIndex);
     if (file.empty()) {
         log::error("there is no scene with build index {} (the build table has {})", buildIndex, sceneTable_.size());
@@ -501,6 +561,10 @@ std::shared_ptr<SceneLoad> Engine::loadSceneAsync(int buildIndex, bool hold) {
     auto load = std::make_shared<SceneLoad>();
     load->buildIndex_ = buildIndex;
     load->released_ = !hold;
+    if (shuttingDown_) {
+        load->failed_ = true;
+        return load;
+    }
     const auto file = scenePath(buildIndex);
     if (file.empty()) {
         log::error("there is no scene with build index {} (the build table has {})", buildIndex, sceneTable_.size());
@@ -522,12 +586,14 @@ std::shared_ptr<SceneLoad> Engine::loadSceneAsync(int buildIndex, bool hold) {
 }
 
 void Engine::performLoads() {
+    // One scene is activated per frame end, so every scene that is activated gets a frame of its
+    // own: the immediate load first, a released background load at the end of the next frame.
     if (pendingLoad_) {
         const int index = *pendingLoad_;
         pendingLoad_.reset();
-        inFrame_ = false;
-        loadScene(index);
-        inFrame_ = true;
+        const Scene* before = active_.get();
+        loadSceneNow(index);
+        if (active_.get() != before) return;
     }
     for (std::size_t i = 0; i < backgroundLoads_.size();) {
         auto load = backgroundLoads_[i];
@@ -550,7 +616,25 @@ void Engine::performLoads() {
         activate(std::move(r.scene));
         load->progress_ = 1.0f;
         load->activated_ = true;
+        return;
     }
+}
+
+void Engine::runCall(const std::function<void()>& fn) {
+    if (inFrame_) {
+        fn();
+        return;
+    }
+    inFrame_ = true;
+    try {
+        fn();
+    } catch (...) {
+        endOfFrame();
+        inFrame_ = false;
+        throw;
+    }
+    endOfFrame();
+    inFrame_ = false;
 }
 
 void Engine::endOfFrame() {

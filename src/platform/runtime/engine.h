@@ -48,9 +48,28 @@ struct DelayedCall {
     bool cancelled = false;
 };
 
+// A timed sequence that the engine runs for a behaviour.
+struct RunningSequence {
+    Ref<Behaviour> owner;
+    std::string name;
+    Sequence::Handle handle;
+    WaitKind wait = WaitKind::None;
+    double until = 0;
+    std::uint64_t frameStarted = 0;
+    std::uint64_t order = 0;
+    bool running = false;  // inside resume()
+    bool stopped = false;
+};
+
 // A background scene load: parsed on a worker thread, activated once released and parsed.
 class SceneLoad {
 public:
+    SceneLoad() = default;
+    SceneLoad(const SceneLoad&) = delete;
+    SceneLoad& operator=(const SceneLoad&) = delete;
+    // Whoever lets go of it last waits for its parse, so no worker outlives it.
+    ~SceneLoad();
+
     int buildIndex() const { return buildIndex_; }
     // 0 to 0.9 while parsing, 0.9 when parsed and held, 1 once activated.
     float progress() const { return progress_.load(); }
@@ -101,6 +120,10 @@ public:
     void frame() { frame(fixedDelta_); }
     void runFrames(int n);
     void runSeconds(double realSeconds);  // at the fixed delta
+    // Runs a call made from outside the frame loop (a tool, a scenario step) as a frame's calls
+    // run: the scene loads and destructions it asks for happen when it returns, never while it
+    // is still running. Inside a frame it simply calls.
+    void runCall(const std::function<void()>& fn);
     // Set by the quit service; the run loop stops at the end of the frame.
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
@@ -196,17 +219,6 @@ private:
         void remove(Behaviour* b);
         void compact();
     };
-    struct RunningSequence {
-        Ref<Behaviour> owner;
-        std::string name;
-        Sequence::Handle handle;
-        WaitKind wait = WaitKind::None;
-        double until = 0;
-        std::uint64_t frameStarted = 0;
-        std::uint64_t order = 0;
-        bool running = false;  // inside resume()
-        bool stopped = false;
-    };
     struct CallOrder {
         bool operator()(const std::unique_ptr<DelayedCall>& a, const std::unique_ptr<DelayedCall>& b) const {
             return a->due != b->due ? a->due > b->due : a->order > b->order;
@@ -214,10 +226,14 @@ private:
     };
 
     void runStarts();
+    template <class Fn>
+    void dispatch(Fn fn, const char* what);
     void runDelayedCalls();
     void runSequences();
     void resumeSequence(RunningSequence& s);
     bool finishSequenceStep(RunningSequence& s);  // true when it keeps running
+    void stop(RunningSequence& s);
+    void loadSceneNow(int buildIndex);
     void endOfFrame();
     void flushDestroyed();
     void performLoads();
@@ -249,6 +265,10 @@ private:
     std::vector<std::shared_ptr<SceneLoad>> backgroundLoads_;
     bool inFrame_ = false;
     bool quitRequested_ = false;
+    // A scene being activated or unloaded, or objects being destroyed: the tree must not be
+    // replaced under the walk, so scene changes wait.
+    int changingScene_ = 0;
+    bool shuttingDown_ = false;
 
     std::unordered_map<std::type_index, EngineService*> services_;
     std::vector<std::unique_ptr<EngineService>> serviceOrder_;

@@ -14,6 +14,8 @@ void EventEntry::run(const Arg& passed) const {
             objectOp->call(*obj, arg);
         } catch (const std::exception& e) {
             log::error("event-list entry {} on {} failed: {}", opName, obj->path(), e.what());
+        } catch (...) {
+            log::error("event-list entry {} on {} failed: unknown exception", opName, obj->path());
         }
         return;
     }
@@ -34,9 +36,19 @@ void EventList::invoke() const {
     for (const auto& l : snapshot) {
         try {
             l();
-        } catch (const std::exception& e) {
-            log::error("event-list listener failed: {}", e.what());
+        } catch (...) {
+            reportListenerFailure(std::current_exception());
         }
+    }
+}
+
+void EventListBase::reportListenerFailure(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        log::error("event-list listener failed: {}", ex.what());
+    } catch (...) {
+        log::error("event-list listener failed: unknown exception");
     }
 }
 

@@ -2,6 +2,7 @@
 // Event lists: ordered lists of bound calls that designers fill in scene files. Invoking runs the
 // entries in order, synchronously, each inside its own guard; an entry whose target is gone is
 // skipped. Code can add listeners, which run after the entries.
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
@@ -40,6 +41,8 @@ public:
 
 protected:
     void runEntries(const Arg& passed) const;
+    // A failing listener is logged and the next one runs, as for entries.
+    static void reportListenerFailure(std::exception_ptr e);
 };
 
 class EventList : public EventListBase {
@@ -60,7 +63,13 @@ public:
     void invoke(A value) const {
         runEntries(toArg(value));
         auto snapshot = listeners_;
-        for (auto& l : snapshot) l(value);
+        for (auto& l : snapshot) {
+            try {
+                l(value);
+            } catch (...) {
+                reportListenerFailure(std::current_exception());
+            }
+        }
     }
     void addListener(std::function<void(A)> fn) { listeners_.push_back(std::move(fn)); }
     void removeAllListeners() { listeners_.clear(); }

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/engine.h"
 #include "platform/runtime/lifecycle.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/scene.h"
 
@@ -118,6 +119,19 @@ void SceneObject::updateActivity(bool parentActive) {
     const bool now = activeSelf_ && parentActive && !dying_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    // A notification may move children away, or flip this object back: the children are taken as
+    // they were, each is visited only while it is still ours, and the walk ends once this object's
+    // state has changed again (the nested change has then brought the whole subtree along).
+    std::vector<Ref<SceneObject>> kids;
+    kids.reserve(children_.size());
+    for (auto& c : children_) kids.emplace_back(c.get());
+    auto walkChildren = [&] {
+        for (auto& k : kids) {
+            if (activeInHierarchy_ != now) return;
+            SceneObject* c = k.get();
+            if (c && c->parent_ == this) c->updateActivity(now);
+        }
+    };
     if (now) {
         const bool first = !created_;
         created_ = true;
@@ -127,12 +141,20 @@ void SceneObject::updateActivity(bool parentActive) {
             if (first || !c.awakened_) Lifecycle::awake(c);
             if (activeInHierarchy_) Lifecycle::enableIfReady(c);
         }
-        for (std::size_t i = 0; i < children_.size() && activeInHierarchy_; ++i) children_[i]->updateActivity(true);
+        walkChildren();
     } else {
-        for (std::size_t i = 0; i < components_.size(); ++i) Lifecycle::disableIfEnabled(*components_[i]);
+        for (std::size_t i = 0; i < components_.size() && !activeInHierarchy_; ++i)
+            Lifecycle::disableIfEnabled(*components_[i]);
+        if (activeInHierarchy_) return;
         if (Engine* e = engine()) e->objectDeactivated(*this);
-        for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->updateActivity(false);
+        walkChildren();
     }
+}
+
+bool SceneObject::inDyingTree() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (o->dying_) return true;
+    return false;
 }
 
 void SceneObject::attachTo(Scene* s) {
@@ -174,6 +196,12 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorldPose) {
     if (newParent == parent_) return;
     for (SceneObject* p = newParent; p; p = p->parent_)
         if (p == this) return;  // would make a cycle
+    // The subtree being destroyed is already being freed as one piece; leaving or joining it
+    // would free an object without its notifications, or skip a sibling's.
+    if (inDyingTree() || (newParent && newParent->inDyingTree())) {
+        log::warn("{}: not moved: it or its new parent is being destroyed", path());
+        return;
+    }
     const Vec3 pos = transform_.position();
     const Quat rot = transform_.rotation();
     const Vec3 scale = transform_.lossyScale();
@@ -196,6 +224,10 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorldPose) {
         transform_.setLocalScale(Vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
                                       ps.z != 0 ? scale.z / ps.z : scale.z));
     }
+    // Destruction takes the subtree as it was when asked for: a marked object moved out of it
+    // still goes at the end of the frame.
+    if (destroyPending_)
+        if (Engine* e = engine()) e->queueDestroy(*this);
     refreshHierarchy();
 }
 
@@ -262,30 +294,37 @@ void SceneObject::destroy() {
 }
 
 void SceneObject::destroyNow() {
-    if (dying_) return;
-    dying_ = true;
-    // Disabled first (the whole subtree), then every component hears of its destruction.
-    updateActivity(false);
-    Engine* e = engine();
-    auto notify = [e](SceneObject& o, auto& self) -> void {
-        o.dying_ = true;
-        for (auto& c : o.components_) {
-            if (c->gone_) continue;
-            if (c->awakened_) Lifecycle::destroyed(*c);
-            c->gone_ = true;
-            if (e) e->componentGone(*c);
-            c->retire();
-        }
-        for (std::size_t i = 0; i < o.children_.size(); ++i) self(*o.children_[i], self);
-        o.retire();
-    };
-    notify(*this, notify);
+    if (!notifyDestroyed()) return;
     // Freed last: removing from the parent releases the memory.
     if (parent_) {
         auto keep = parent_->detachChild(this);
     } else if (scene_) {
         auto keep = scene_->detachRoot(this);
     }
+}
+
+bool SceneObject::notifyDestroyed() {
+    if (dying_) return false;
+    dying_ = true;
+    // Disabled first (the whole subtree), then every component hears of its destruction.
+    updateActivity(false);
+    Engine* e = engine();
+    auto notify = [e](SceneObject& o, auto& self) -> void {
+        o.dying_ = true;
+        // By index: an onDestroy may add components or children, which go with the rest.
+        for (std::size_t i = 0; i < o.components_.size(); ++i) {
+            Component& c = *o.components_[i];
+            if (c.gone_) continue;
+            if (c.awakened_) Lifecycle::destroyed(c);
+            c.gone_ = true;
+            if (e) e->componentGone(c);
+            c.retire();
+        }
+        for (std::size_t i = 0; i < o.children_.size(); ++i) self(*o.children_[i], self);
+        o.retire();
+    };
+    notify(*this, notify);
+    return true;
 }
 
 }  // namespace longshot

@@ -139,11 +139,17 @@ public:
     void refreshHierarchy();      // recomputes activeInHierarchy and sends notifications
     void markDestroyPending();
     void destroyNow();            // notifications, then frees this subtree (removes it from its parent)
+    // The notifications of destroyNow without the freeing; false when already under way.
+    bool notifyDestroyed();
+    bool dying() const { return dying_; }
+    // True while this object or one of its parents is being destroyed.
+    bool inDyingTree() const;
     bool created() const { return created_; }
 
 private:
     friend class Scene;
     friend class Engine;
+    friend class Component;
     void updateActivity(bool parentActive);
 
     Transform transform_;

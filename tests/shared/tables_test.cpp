@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "mission/progress_keys.h"
-#include "mission/scene_table.h"
+#include "shared/progress_keys.h"
+#include "shared/scene_table.h"
 
 namespace longshot {
 namespace {

@@ -1,4 +1,4 @@
-#include "mission/progress_keys.h"
+#include "shared/progress_keys.h"
 
 namespace longshot::keys {
 
