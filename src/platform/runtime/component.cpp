@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/runtime/engine.h"
+#include "platform/runtime/guard.h"
 #include "platform/runtime/lifecycle.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/registry.h"
@@ -54,15 +55,18 @@ void Component::destroy() {
     list.erase(it);
 }
 
-void Component::reportFailure(std::string_view what, std::exception_ptr e) const {
-    std::string reason = "unknown exception";
+std::string exceptionReason(std::exception_ptr e) {
     try {
         std::rethrow_exception(e);
     } catch (const std::exception& ex) {
-        reason = ex.what();
+        return ex.what();
     } catch (...) {
     }
-    log::error("{} failed in {}: {}", describe(), what, reason);
+    return "unknown exception";
+}
+
+void Component::reportFailure(std::string_view what, std::exception_ptr e) const {
+    log::error("{} failed in {}: {}", describe(), what, exceptionReason(e));
 }
 
 void Lifecycle::enableIfReady(Component& c) {

@@ -1,5 +1,6 @@
 #include "platform/runtime/event_list.h"
 
+#include "platform/runtime/guard.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/registry.h"
 
@@ -43,13 +44,7 @@ void EventList::invoke() const {
 }
 
 void EventListBase::reportListenerFailure(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        log::error("event-list listener failed: {}", ex.what());
-    } catch (...) {
-        log::error("event-list listener failed: unknown exception");
-    }
+    log::error("event-list listener failed: {}", exceptionReason(e));
 }
 
 }  // namespace longshot

@@ -1,6 +1,7 @@
 #pragma once
 // Checked helpers: a missing list entry or reference throws, so the guard around the running
 // call ends it cleanly instead of the program crashing.
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@ namespace longshot {
 struct MissingReference : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// What a caught exception says, for the log ("unknown exception" when it is not a std::exception).
+std::string exceptionReason(std::exception_ptr e);
 
 template <class List>
 auto& at(List& list, long long i) {

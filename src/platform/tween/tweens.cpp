@@ -5,6 +5,7 @@
 #include <exception>
 #include <string_view>
 
+#include "platform/runtime/guard.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/scene_object.h"
@@ -388,13 +389,7 @@ void Tweens::report(Tween& t, std::string_view what, std::exception_ptr e) {
         c->reportFailure(what, e);
         return;
     }
-    std::string reason = "unknown exception";
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        reason = ex.what();
-    } catch (...) {
-    }
+    const std::string reason = exceptionReason(e);
     if (auto* o = dynamic_cast<SceneObject*>(target))
         log::error("{} on {} failed: {}", what, o->path(), reason);
     else
