@@ -25,14 +25,14 @@ void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
 }
 void tag(std::vector<std::uint8_t>& b, const char* t) { b.insert(b.end(), t, t + 4); }
 
-struct WavSpec {
+struct WavLayout {
     unsigned format = 1, channels = 1, rate = 22050, bits = 16;
     std::vector<std::uint8_t> data;
     std::int64_t dataSizeDelta = 0;  // lie about the data chunk's size
     bool extraChunk = false;
 };
 
-std::vector<std::uint8_t> wav(const WavSpec& s) {
+std::vector<std::uint8_t> wav(const WavLayout& s) {
     std::vector<std::uint8_t> b;
     tag(b, "RIFF");
     put32(b, 0);
@@ -59,7 +59,7 @@ std::vector<std::uint8_t> wav(const WavSpec& s) {
 TEST(AudioClipTest, DecodesPcmWavFiles) {
     struct Case {
         const char* name;
-        WavSpec spec;
+        WavLayout layout;
         int channels, rate;
         std::vector<float> samples;
     };
@@ -74,8 +74,8 @@ TEST(AudioClipTest, DecodesPcmWavFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::uint8_t> bytes = wav(c.spec);
-        if (c.spec.format == 0xFFFE) {
+        std::vector<std::uint8_t> bytes = wav(c.layout);
+        if (c.layout.format == 0xFFFE) {
             // grow the format chunk to the extensible layout, sub-format PCM
             std::vector<std::uint8_t> ext(bytes.begin(), bytes.begin() + 36);
             ext[16] = 40;
