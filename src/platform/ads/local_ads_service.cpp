@@ -112,22 +112,38 @@ private:
     }
 };
 
-class LocalInterstitial : public InterstitialAd, public std::enable_shared_from_this<LocalInterstitial> {
-public:
+// What an interstitial and a rewarded video share while the service runs them.
+struct LocalFullScreenAd {
     enum class State { Idle, Loading, Ready, Unfilled, Showing, Closed };
 
-    LocalInterstitial(LocalAdsService& s, std::string unitId) : service(&s), unit(std::move(unitId)) {}
-    ~LocalInterstitial() override {
+    LocalFullScreenAd(LocalAdsService& s, std::string unitId) : service(&s), unit(std::move(unitId)) {}
+    ~LocalFullScreenAd() {
         if (SceneObject* v = view.get()) v->destroy();
     }
-
-    void load(const AdRequest&) override {
+    // A load: it completes after the service's latency, filled or not as the service decides.
+    void startLoad(const char* journalLine) {
         if (!service) return;
-        service->record("interstitial.request");
+        service->record(journalLine);
         state = State::Loading;
         willFill = service->fills();
         due = service->now() + service->ticksFor(service->settings_.latencySeconds);
     }
+
+    LocalAdsService* service;
+    std::string unit;
+    State state = State::Idle;
+    bool willFill = false;
+    double due = 0;
+    Ref<SceneObject> view;
+};
+
+class LocalInterstitial : public InterstitialAd,
+                          public LocalFullScreenAd,
+                          public std::enable_shared_from_this<LocalInterstitial> {
+public:
+    LocalInterstitial(LocalAdsService& s, std::string unitId) : LocalFullScreenAd(s, std::move(unitId)) {}
+
+    void load(const AdRequest&) override { startLoad("interstitial.request"); }
     bool isLoaded() override {
         if (!service) return false;
         const bool fetched = state == State::Ready || (state == State::Loading && willFill && service->now() >= due);
@@ -142,45 +158,22 @@ public:
         if (service) service->showInterstitial(*this);
     }
 
-    LocalAdsService* service;
-    std::string unit;
-    State state = State::Idle;
-    bool willFill = false;
-    double due = 0;
     double shownAt = 0;
-    Ref<SceneObject> view;
 };
 
-class LocalRewarded : public RewardedAd, public std::enable_shared_from_this<LocalRewarded> {
+class LocalRewarded : public RewardedAd, public LocalFullScreenAd, public std::enable_shared_from_this<LocalRewarded> {
 public:
-    enum class State { Idle, Loading, Ready, Unfilled, Showing, Closed };
+    LocalRewarded(LocalAdsService& s, std::string unitId) : LocalFullScreenAd(s, std::move(unitId)) {}
 
-    LocalRewarded(LocalAdsService& s, std::string unitId) : service(&s), unit(std::move(unitId)) {}
-    ~LocalRewarded() override {
-        if (SceneObject* v = view.get()) v->destroy();
-    }
-
-    void load(const AdRequest&) override {
-        if (!service) return;
-        service->record("rewarded.request");
-        state = State::Loading;
-        willFill = service->fills();
-        due = service->now() + service->ticksFor(service->settings_.latencySeconds);
-    }
+    void load(const AdRequest&) override { startLoad("rewarded.request"); }
     bool isLoaded() override { return service && state == State::Ready; }
     void show() override {
         if (service) service->showRewarded(*this);
     }
 
-    LocalAdsService* service;
-    std::string unit;
-    State state = State::Idle;
-    bool willFill = false;
     bool watched = false;
-    double due = 0;
     double countdownEnd = 0;
     double closeAt = 0;
-    Ref<SceneObject> view;
     Ref<UiText> countdown;
 };
 

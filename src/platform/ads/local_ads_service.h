@@ -76,6 +76,7 @@ private:
     friend class LocalBanner;
     friend class LocalInterstitial;
     friend class LocalRewarded;
+    friend struct LocalFullScreenAd;
 
     // Service time: frames when headless, real seconds otherwise.
     double now() const;
