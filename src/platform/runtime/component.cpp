@@ -17,9 +17,13 @@ Component::~Component() = default;
 
 Transform& Component::transform() const { return object_->transform(); }
 
-Engine& Component::engine() const {
+Engine* Component::engineIfAny() const {
     Engine* e = object_ ? object_->engine() : nullptr;
-    if (!e) e = Engine::current();
+    return e ? e : Engine::current();
+}
+
+Engine& Component::engine() const {
+    Engine* e = engineIfAny();
     if (!e) throw std::logic_error("no engine is running");
     return *e;
 }
@@ -130,7 +134,7 @@ bool Behaviour::isInvoking(std::string_view name) const {
 }
 
 void Behaviour::cancelInvoke(std::string_view name) {
-    if (Engine* e = Engine::current()) e->cancelCalls(*this, name);
+    if (Engine* e = engineIfAny()) e->cancelCalls(*this, name);
 }
 
 void Behaviour::cancelInvoke() { cancelInvoke(std::string_view()); }
@@ -140,15 +144,15 @@ void Behaviour::startSequence(std::string name, Sequence sequence) {
 }
 
 void Behaviour::stopSequence(std::string_view name) {
-    if (Engine* e = Engine::current()) e->stopSequences(*this, name, false);
+    if (Engine* e = engineIfAny()) e->stopSequences(*this, name, false);
 }
 
 void Behaviour::stopAllSequences() {
-    if (Engine* e = Engine::current()) e->stopSequences(*this, {}, true);
+    if (Engine* e = engineIfAny()) e->stopSequences(*this, {}, true);
 }
 
 bool Behaviour::sequenceRunning(std::string_view name) const {
-    Engine* e = Engine::current();
+    Engine* e = engineIfAny();
     return e && e->sequenceRunning(*this, name);
 }
 

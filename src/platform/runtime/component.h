@@ -32,6 +32,8 @@ public:
     SceneObject& object() const { return *object_; }
     Transform& transform() const;
     Engine& engine() const;
+    // The engine of this component's scene, else the running one; null when there is none.
+    Engine* engineIfAny() const;
     // The registered type of the most derived class; null for unregistered classes.
     const TypeInfo* type() const;
     std::string typeName() const;

@@ -235,6 +235,7 @@ void Engine::componentGone(Component& c) {
         auto& b = static_cast<Behaviour&>(c);
         updating_.remove(&b);
         for (DelayedCall* call : b.pendingCalls_) call->cancelled = true;
+        cancelledCalls_ += b.pendingCalls_.size();
         b.pendingCalls_.clear();
         while (!b.runningSequences_.empty()) stop(*b.runningSequences_.back());
     }
@@ -310,6 +311,15 @@ void Engine::scheduleCall(Behaviour& owner, std::string name, std::function<void
     owner.pendingCalls_.push_back(call.get());
     calls_.push_back(std::move(call));
     std::push_heap(calls_.begin(), calls_.end(), CallOrder{});
+    // Cancelled calls wait in the queue until their due time; when they are most of it (a
+    // behaviour that keeps scheduling and cancelling long delays), drop them at once.
+    if (cancelledCalls_ > 256 && cancelledCalls_ * 2 > calls_.size()) pruneCancelledCalls();
+}
+
+void Engine::pruneCancelledCalls() {
+    std::erase_if(calls_, [](const std::unique_ptr<DelayedCall>& c) { return c->cancelled; });
+    std::make_heap(calls_.begin(), calls_.end(), CallOrder{});
+    cancelledCalls_ = 0;
 }
 
 void Engine::cancelCalls(Behaviour& owner, std::string_view name) {
@@ -317,6 +327,7 @@ void Engine::cancelCalls(Behaviour& owner, std::string_view name) {
     for (auto it = pending.begin(); it != pending.end();) {
         if (name.empty() || (*it)->name == name) {
             (*it)->cancelled = true;
+            ++cancelledCalls_;
             it = pending.erase(it);
         } else {
             ++it;
@@ -346,7 +357,11 @@ void Engine::runDelayedCalls() {
             continue;
         }
         Behaviour* owner = call->owner.get();
-        if (call->cancelled || !owner) continue;
+        if (call->cancelled) {
+            if (cancelledCalls_ > 0) --cancelledCalls_;
+            continue;
+        }
+        if (!owner) continue;
         auto& pending = owner->pendingCalls_;
         pending.erase(std::remove(pending.begin(), pending.end(), call.get()), pending.end());
         Lifecycle::call(*owner, call->name.c_str(), call->fn);

@@ -209,6 +209,8 @@ public:
     std::uint64_t frameIndex() const { return clock_.frameCount(); }
     // How many delayed calls and sequences are pending (tests, inspector).
     std::size_t pendingCallCount() const;
+    // Entries in the delayed-call queue, cancelled ones not yet dropped included (tests).
+    std::size_t queuedCallCount() const { return calls_.size(); }
     std::size_t runningSequenceCount() const { return sequences_.size(); }
 
 private:
@@ -231,7 +233,6 @@ private:
     void runDelayedCalls();
     void runSequences();
     void resumeSequence(RunningSequence& s);
-    bool finishSequenceStep(RunningSequence& s);  // true when it keeps running
     void stop(RunningSequence& s);
     void loadSceneNow(int buildIndex);
     void endOfFrame();
@@ -257,6 +258,8 @@ private:
     std::vector<Ref<Behaviour>> startQueue_;
     std::vector<std::unique_ptr<DelayedCall>> calls_;  // a heap by (due, order)
     std::uint64_t callOrder_ = 0;
+    std::size_t cancelledCalls_ = 0;  // cancelled entries still in the queue
+    void pruneCancelledCalls();
     std::vector<std::unique_ptr<RunningSequence>> sequences_;
     std::uint64_t sequenceOrder_ = 0;
     std::vector<Ref<SceneObject>> destroyObjects_;

@@ -94,6 +94,18 @@ TEST_F(TimingTest, CancelAndComponentDestructionEndPendingCalls) {
     EXPECT_EQ(engine.pendingCallCount(), 0u);
 }
 
+TEST_F(TimingTest, CancelledLongDelaysDoNotPileUpInTheQueue) {
+    for (int i = 0; i < 10000; ++i) {
+        t->invoke(&Timed::Fire, 3600.0f);
+        t->cancelInvoke(&Timed::Fire);
+    }
+    EXPECT_EQ(engine.pendingCallCount(), 0u);
+    EXPECT_LT(engine.queuedCallCount(), 1000u);
+    t->invoke(&Timed::Fire, 0.02f);
+    engine.runFrames(2);
+    EXPECT_EQ(t->fired, 1) << "live calls survive the pruning";
+}
+
 TEST_F(TimingTest, ZeroDelayRescheduleRunsOncePerFrame) {
     t->invoke(&Timed::Again, 0.0f);
     engine.runFrames(3);
