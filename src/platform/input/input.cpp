@@ -221,6 +221,7 @@ float Input::getAxis(std::string_view name) const {
     const std::string n = canonical;
     for (auto it = heldAxes_.rbegin(); it != heldAxes_.rend(); ++it)
         if (it->axis == n && it->active) return it->value;
+    if (auto it = holdAxes_.find(n); it != holdAxes_.end()) return it->second;
     if (auto it = setAxes_.find(n); it != setAxes_.end() && it->second != 0.0f) return it->second;
     return deviceAxis(n);
 }
@@ -273,6 +274,24 @@ void Input::setAxis(std::string_view name, float value) {
         return;
     }
     setAxes_[canonical] = value;
+}
+
+void Input::holdAxis(std::string_view name, float value) {
+    const char* canonical = axisName(name);
+    if (!canonical) {
+        warnUnknown("axis", name);
+        return;
+    }
+    holdAxes_[canonical] = value;
+}
+
+void Input::releaseAxis(std::string_view name) {
+    const char* canonical = axisName(name);
+    if (!canonical) {
+        warnUnknown("axis", name);
+        return;
+    }
+    holdAxes_.erase(canonical);
 }
 
 void Input::setVirtualButton(std::string_view name, bool held) {
@@ -374,7 +393,7 @@ void Input::applyTouch(int id, TouchPhase phase, Vec2 position) {
         if (it == touches_.end()) it = touches_.insert(touches_.end(), Touch{id});
         *it = Touch{id, TouchPhase::Began, position, {0, 0}};
         if (primaryTouch_ < 0) {
-            primaryTouch_ = id;
+            primaryTouch_ = pointerTouch_ = id;
             pointerPos_ = lastPointerPos_ = position;
         }
         return;
@@ -400,6 +419,7 @@ void Input::pollInput(Engine&) {
         return std::find(endedTouches_.begin(), endedTouches_.end(), t.id) != endedTouches_.end();
     });
     endedTouches_.clear();
+    pointerTouch_ = primaryTouch_;
     for (Touch& t : touches_) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {0, 0};

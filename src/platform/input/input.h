@@ -65,8 +65,8 @@ public:
     bool getButtonUp(std::string_view name) const;
 
     // Named axes: "Horizontal", "Vertical" (keys, -1..1), "Mouse X", "Mouse Y" (pointer motion
-    // this frame × 0.1), "Mouse Scroll Wheel" (wheel steps this frame × 0.1). An injected or
-    // set value takes the place of the device's.
+    // this frame × 0.1), "Mouse Scroll Wheel" (wheel steps this frame × 0.1). An injected value
+    // wins, then a held one, then a set one, then the device's.
     float getAxis(std::string_view name) const;
     static bool isKnownAxis(std::string_view name);
 
@@ -77,6 +77,10 @@ public:
     Vec2 pointerPosition() const { return pointerPos_; }
     Vec2 pointerDelta() const { return pointerDelta_; }
     float scrollDelta() const { return scroll_; }
+
+    // The id of the touch that is the primary pointer, -1 when none is (the mouse or nothing).
+    // In the frame it ends it still is: its last motion is in this frame's pointerDelta.
+    int primaryTouchId() const { return pointerTouch_; }
 
     const std::vector<Touch>& touches() const { return touches_; }
     int touchCount() const { return static_cast<int>(touches_.size()); }
@@ -101,6 +105,11 @@ public:
     // ---- the touch-controls layer ----
     // Holds an axis value until set again (0 gives the axis back to the device).
     void setAxis(std::string_view name, float value);
+    // Holds an axis at `value`, 0 included, above any set value and the device, until released;
+    // so a layer can keep the pointer's motion from reading as "Mouse X" / "Mouse Y". Both take
+    // effect at once, for readers in the same frame.
+    void holdAxis(std::string_view name, float value);
+    void releaseAxis(std::string_view name);
     void setVirtualButton(std::string_view name, bool held);
 
     // ---- injection (tests, the scenario runner) ----
@@ -158,6 +167,7 @@ private:
     std::vector<HeldKey> heldKeys_;
     std::vector<HeldAxis> heldAxes_;
     std::map<std::string, float, std::less<>> setAxes_;
+    std::map<std::string, float, std::less<>> holdAxes_;
     std::vector<Touch> touches_;
     std::vector<int> endedTouches_;
     Vec2 pointerPos_{0, 0};
@@ -166,6 +176,7 @@ private:
     float scroll_ = 0, pendingScroll_ = 0;
     bool pointerHeld_ = false;
     int primaryTouch_ = -1;
+    int pointerTouch_ = -1;  // primaryTouch_, kept through the frame in which it ended
     std::uint64_t pointerDownFrame_ = 0, pointerUpFrame_ = 0;
     bool confined_ = false;
     std::unique_ptr<InputBackEnd> backEnd_;

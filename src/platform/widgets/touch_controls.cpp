@@ -143,12 +143,33 @@ void TouchControls::letGo(Input& input) {
         if (SceneObject* b = buttonObject(i))
             if (UiButton* ub = b->getComponent<UiButton>()) ub->setPressed(false);
     }
-    if (feeding_) {
-        // Zero hands the axes back to the device.
-        for (const char* axis : {"Horizontal", "Vertical", "Mouse X", "Mouse Y"}) input.setAxis(axis, 0);
-        feeding_ = false;
-    }
+    holdMove(input, false);
+    holdLook(input, false);
     placeKnob();
+}
+
+// Only what this set of controls holds is released, so hidden controls leave alone the axes
+// that another set, or a game pad through setAxis, is feeding.
+void TouchControls::holdMove(Input& input, bool on) {
+    if (on) {
+        input.holdAxis("Horizontal", move_.x);
+        input.holdAxis("Vertical", move_.y);
+    } else if (holdingMove_) {
+        input.releaseAxis("Horizontal");
+        input.releaseAxis("Vertical");
+    }
+    holdingMove_ = on;
+}
+
+void TouchControls::holdLook(Input& input, bool on) {
+    if (on) {
+        input.holdAxis("Mouse X", look_.x);
+        input.holdAxis("Mouse Y", look_.y);
+    } else if (holdingLook_) {
+        input.releaseAxis("Mouse X");
+        input.releaseAxis("Mouse Y");
+    }
+    holdingLook_ = on;
 }
 
 void TouchControls::placeKnob() const {
@@ -175,6 +196,9 @@ void TouchControls::step(Input& input) {
     look_ = {0, 0};
     Vec2 stickAt{0, 0};
     bool steering = false;
+    // A finger on the controls that the device also reads as the pointer's motion, counted in
+    // the frame it lifts too: that frame's pointer delta still carries its last move.
+    bool pointerOnControls = false;
     std::array<bool, kTouchActionCount> tapped{};
     for (const Contact& c : now) {
         auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == c.id; });
@@ -190,6 +214,8 @@ void TouchControls::step(Input& input) {
             look_ += c.delta * (kPixelsToAxis * lookSensitivity);
         }
         it->position = c.position;
+        const bool primary = c.id == kPointerId || c.id == input.primaryTouchId();
+        if (it->role == Role::Stick || it->role == Role::Look || primary) pointerOnControls = true;
         if (it->role == Role::Stick) {
             steering = !c.ended;
             stickAt = c.position;
@@ -223,11 +249,8 @@ void TouchControls::step(Input& input) {
     }
     placeKnob();
 
-    input.setAxis("Horizontal", move_.x);
-    input.setAxis("Vertical", move_.y);
-    input.setAxis("Mouse X", look_.x);
-    input.setAxis("Mouse Y", look_.y);
-    feeding_ = true;
+    holdMove(input, steering);
+    holdLook(input, pointerOnControls);
 
     if (pressed_[index(TouchAction::SwitchWeapon)]) onSwitchWeapon.invoke();
 }

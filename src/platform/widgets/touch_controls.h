@@ -5,9 +5,12 @@
 // same time.
 //
 // The controls feed the input service, which is what the rig's input state reads:
-// - the stick sets "Horizontal" and "Vertical", the look area's drag sets "Mouse X" and
-//   "Mouse Y" (pixels × 0.1 × `lookSensitivity`, the device's own scale) for the frame in
-//   which the finger moved; both take effect in the frame the touch moved;
+// - the stick holds "Horizontal" and "Vertical" while its finger is down, the look area's drag
+//   sets "Mouse X" and "Mouse Y" (pixels × 0.1 × `lookSensitivity`, the device's own scale) for
+//   the frame in which the finger moved; both take effect in the frame the touch moved. While a
+//   finger steers or looks, or the primary pointer is on a button, the mouse axes are held (at 0
+//   when nothing looks), since the device also reads the primary finger's motion as the
+//   pointer's; with no such finger down the axes are the device's again;
 // - a button holds its key (or virtual button) while a finger rests on it. Held keys reach the
 //   input service at its next poll, so a reader sees them one frame after the touch.
 // The object is shown and hidden as a group (`CanvasGroupManager`, added with its
@@ -92,6 +95,8 @@ private:
     void feedKey(Input& input, std::size_t i, bool down, bool up);
     void letGo(Input& input);
     void placeKnob() const;
+    void holdMove(Input& input, bool on);
+    void holdLook(Input& input, bool on);
 
     std::vector<Finger> fingers_;
     Vec2 move_{0, 0};
@@ -99,7 +104,8 @@ private:
     std::array<bool, kTouchActionCount> held_{};
     std::array<bool, kTouchActionCount> pressed_{};
     std::array<bool, kTouchActionCount> keyHeld_{};  // what this layer holds in the input service
-    bool feeding_ = false;                            // axes were set and need handing back
+    bool holdingMove_ = false;  // "Horizontal" / "Vertical" are held and need releasing
+    bool holdingLook_ = false;  // "Mouse X" / "Mouse Y" likewise
 };
 
 }  // namespace longshot

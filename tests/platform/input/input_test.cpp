@@ -124,6 +124,38 @@ TEST_F(InputFixture, AxesFromKeysInjectionsAndTheTouchControls) {
     EXPECT_FALSE(input.injectAxis("Throttle", 1, 1));
 }
 
+TEST_F(InputFixture, AHeldAxisKeepsItsValueEvenZeroUntilReleased) {
+    input.feedPointerMove({100, 100});
+    engine.frame();
+    input.holdAxis("Mouse X", 0);
+    input.feedPointerMove({130, 100});
+    engine.frame();
+    EXPECT_EQ(input.getAxis("Mouse X"), 0);  // the pointer's motion is held off
+    EXPECT_EQ(input.pointerDelta(), Vec2(30, 0));
+
+    input.holdAxis("mouse x", 0.5f);  // read at once, without waiting for a poll
+    EXPECT_EQ(input.getAxis("Mouse X"), 0.5f);
+    ASSERT_TRUE(input.injectAxis("Mouse X", 2, 1));
+    engine.frame();
+    EXPECT_EQ(input.getAxis("Mouse X"), 2);  // an injection still wins
+    engine.frame();
+    EXPECT_EQ(input.getAxis("Mouse X"), 0.5f);
+    input.setAxis("Mouse X", 1);
+    EXPECT_EQ(input.getAxis("Mouse X"), 0.5f);  // a hold is above a set value
+    input.releaseAxis("Mouse X");
+    EXPECT_EQ(input.getAxis("Mouse X"), 1);
+    input.setAxis("Mouse X", 0);
+    input.feedPointerMove({150, 100});
+    engine.frame();
+    EXPECT_FLOAT_EQ(input.getAxis("Mouse X"), 2);  // the device's again
+    input.releaseAxis("Mouse X");                  // releasing what is not held changes nothing
+    EXPECT_FLOAT_EQ(input.getAxis("Mouse X"), 2);
+
+    log::clearJournal();
+    input.holdAxis("Rudder", 1);
+    EXPECT_EQ(log::countLines("Rudder"), 1);
+}
+
 TEST_F(InputFixture, PointerMotionDrivesMouseAxesButAPressJumpDoesNot) {
     input.feedPointerMove({100, 100});
     engine.frame();
@@ -153,6 +185,7 @@ TEST_F(InputFixture, TouchesPassThroughTheirPhases) {
     ASSERT_EQ(input.touchCount(), 1);
     EXPECT_EQ(input.touch(0)->phase, TouchPhase::Began);
     EXPECT_TRUE(input.pointerDown());  // the first touch is the primary pointer
+    EXPECT_EQ(input.primaryTouchId(), 7);
 
     engine.frame();
     EXPECT_EQ(input.touch(0)->phase, TouchPhase::Stationary);
@@ -170,7 +203,9 @@ TEST_F(InputFixture, TouchesPassThroughTheirPhases) {
     engine.frame();
     EXPECT_EQ(input.touch(0)->phase, TouchPhase::Ended);
     EXPECT_TRUE(input.pointerUp());
+    EXPECT_EQ(input.primaryTouchId(), 7);  // its last motion is still this frame's pointer delta
     engine.frame();
+    EXPECT_EQ(input.primaryTouchId(), -1);  // the finger left down does not take over
     ASSERT_EQ(input.touchCount(), 1);
     EXPECT_EQ(input.touch(0)->id, 9);
     EXPECT_FALSE(input.pointerHeld());

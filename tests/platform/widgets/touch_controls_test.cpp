@@ -32,6 +32,7 @@ protected:
 
     static constexpr Vec2 kStick{150, 150};
     static constexpr Vec2 kFire{1130, 150};
+    static constexpr Vec2 kLookRest{640, 400};
 
     void SetUp() override {
         Canvas* c = canvas.addComponent<Canvas>();
@@ -103,6 +104,64 @@ TEST_F(TouchControlsTest, TheStickGivesHorizontalAndVertical) {
     input.feedTouch(7, TouchPhase::Ended, kStick + Vec2(50, 0));
     engine.frame();
     EXPECT_EQ(axes("Horizontal", "Vertical"), Vec2(0, 0));
+}
+
+// The first finger down is also the device's pointer, whose motion reads as "Mouse X" / "Mouse Y";
+// when that finger steers or presses a button, the view must not turn with it.
+TEST_F(TouchControlsTest, APrimaryFingerOffTheLookAreaDoesNotTurnTheView) {
+    const struct {
+        const char* name;
+        Vec2 first;                // lands first: the primary pointer
+        const Vec2* second;        // lands after it and rests, if any
+        Vec2 step;                 // how far the first finger moves each frame
+    } cases[] = {
+        {"stick alone", kStick, nullptr, {30, 20}},
+        {"stick with a resting look finger", kStick, &kLookRest, {30, 20}},
+        {"fire button, sliding off", kFire, nullptr, {-60, 40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.feedTouch(1, TouchPhase::Began, c.first);
+        if (c.second) input.feedTouch(2, TouchPhase::Began, *c.second);
+        engine.frame();
+        Vec2 at = c.first;
+        for (int i = 0; i < 3; ++i) {
+            at += c.step;
+            input.feedTouch(1, TouchPhase::Moved, at);
+            engine.frame();
+            ASSERT_EQ(input.pointerDelta(), c.step);  // the device does see the motion
+            EXPECT_EQ(axes("Mouse X", "Mouse Y"), Vec2(0, 0));
+        }
+        // The last motion comes with the lift, in the same frame.
+        input.feedTouch(1, TouchPhase::Moved, at + c.step);
+        input.feedTouch(1, TouchPhase::Ended, at + c.step);
+        if (c.second) input.feedTouch(2, TouchPhase::Ended, *c.second);
+        engine.frame();
+        EXPECT_EQ(axes("Mouse X", "Mouse Y"), Vec2(0, 0));
+        engine.frame();
+    }
+    // With no finger on the controls the axes are the device's again: a desktop mouse looks.
+    input.feedPointerMove({500, 500});
+    engine.frame();
+    input.feedPointerMove({520, 490});
+    engine.frame();
+    EXPECT_FLOAT_EQ(input.getAxis("Mouse X"), 2);
+    EXPECT_FLOAT_EQ(input.getAxis("Mouse Y"), -1);
+}
+
+// A game pad feeds its sticks through Input::setAxis: shown controls with no finger down leave
+// them alone, and a finger on the stick takes over only while it is down.
+TEST_F(TouchControlsTest, SetAxesSurviveTheControlsUntilAFingerSteers) {
+    input.setAxis("Horizontal", 0.7f);
+    input.setAxis("Mouse X", 0.4f);
+    engine.frame();
+    EXPECT_EQ(axes("Horizontal", "Mouse X"), Vec2(0.7f, 0.4f));
+    input.feedTouch(1, TouchPhase::Began, kStick + Vec2(0, 50));
+    engine.frame();
+    EXPECT_EQ(axes("Horizontal", "Mouse X"), Vec2(0, 0));
+    input.feedTouch(1, TouchPhase::Ended, kStick + Vec2(0, 50));
+    engine.runFrames(2);
+    EXPECT_EQ(axes("Horizontal", "Mouse X"), Vec2(0.7f, 0.4f));
 }
 
 TEST_F(TouchControlsTest, AFireButtonPressShowsAsFireHeld) {
