@@ -58,19 +58,15 @@ void Mixer::seek(VoiceId id, double clipSeconds) {
     push(std::move(c));
 }
 
-void Mixer::stop(VoiceId id) {
-    Command c{Command::Kind::Stop};
+void Mixer::stop(VoiceId id) { removeVoice(Command::Kind::Stop, id); }
+
+void Mixer::forget(VoiceId id) { removeVoice(Command::Kind::Forget, id); }
+
+void Mixer::removeVoice(Command::Kind kind, VoiceId id) {
+    Command c{kind};
     c.id = id;
     push(std::move(c));
     // The caller already knows the voice is gone; a status left over would only leak.
-    std::lock_guard lock(statusMutex_);
-    status_.erase(id);
-}
-
-void Mixer::forget(VoiceId id) {
-    Command c{Command::Kind::Forget};
-    c.id = id;
-    push(std::move(c));
     std::lock_guard lock(statusMutex_);
     status_.erase(id);
 }

@@ -87,6 +87,7 @@ private:
     };
 
     void push(Command c);
+    void removeVoice(Command::Kind kind, VoiceId id);
     void apply(Command& c);
     Voice* find(VoiceId id);
     // Mixes voice v into out[from, to) of the block; returns false once a one-shot clip ended.
