@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config git
       libsdl2-dev libepoxy-dev libimgui-dev libbullet-dev librecast-dev libsqlite3-dev
-      nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libglm-dev libstb-dev
+      nlohmann-json3-dev libtinygltf-dev libspdlog-dev libfmt-dev libcli11-dev libglm-dev libstb-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       xvfb xauth fonts-dejavu-core)
 missing=()
