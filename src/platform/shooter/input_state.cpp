@@ -85,6 +85,7 @@ void InputState::sample(const Input& in) {
     pronePress = down(in, proneKey);
     jumpHold = held(in, jumpKey);
     jumpPress = down(in, jumpKey);
+    holdBreathHold = held(in, holdBreathKey);
     moveX = std::clamp(axis(in, moveXAxis), -1.0f, 1.0f);
     moveY = std::clamp(axis(in, moveYAxis), -1.0f, 1.0f);
     lookX = axis(in, lookXAxis);
@@ -95,7 +96,7 @@ void InputState::clear() {
     fireHold = firePress = zoomHold = zoomPress = reloadPress = meleePress = false;
     fireModePress = padUpPress = flashlightPress = grenadeHold = grenadePress = false;
     sprintHold = sprintPress = crouchHold = crouchPress = proneHold = pronePress = false;
-    jumpHold = jumpPress = false;
+    jumpHold = jumpPress = holdBreathHold = false;
     moveX = moveY = lookX = lookY = 0;
 }
 
@@ -120,6 +121,7 @@ LONGSHOT_REGISTER(InputState) {
         .field("crouchKey", &InputState::crouchKey)
         .field("proneKey", &InputState::proneKey)
         .field("jumpKey", &InputState::jumpKey)
+        .field("holdBreathKey", &InputState::holdBreathKey)
         .field("moveXAxis", &InputState::moveXAxis)
         .field("moveYAxis", &InputState::moveYAxis)
         .field("lookXAxis", &InputState::lookXAxis)
@@ -143,6 +145,7 @@ LONGSHOT_REGISTER(InputState) {
         .field("pronePress", &InputState::pronePress).hidden()
         .field("jumpHold", &InputState::jumpHold).hidden()
         .field("jumpPress", &InputState::jumpPress).hidden()
+        .field("holdBreathHold", &InputState::holdBreathHold).hidden()
         .field("moveX", &InputState::moveX).hidden()
         .field("moveY", &InputState::moveY).hidden()
         .field("lookX", &InputState::lookX).hidden()

@@ -28,6 +28,8 @@ public:
     std::string crouchKey = "C";
     std::string proneKey = "Z";
     std::string jumpKey = "Space";
+    // Steadies a scope while aiming (shares the sprint key: aiming holds sprint back).
+    std::string holdBreathKey = "Left Shift";
     std::string moveXAxis = "Horizontal";
     std::string moveYAxis = "Vertical";
     std::string lookXAxis = "Mouse X";
@@ -46,6 +48,7 @@ public:
     bool crouchHold = false, crouchPress = false;
     bool proneHold = false, pronePress = false;
     bool jumpHold = false, jumpPress = false;
+    bool holdBreathHold = false;
     float moveX = 0, moveY = 0;  // stick or keys, -1..1
     float lookX = 0, lookY = 0;  // pointer motion this frame
 
