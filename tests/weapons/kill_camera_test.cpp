@@ -1,0 +1,133 @@
+// The armed kill camera: the freezing hit, the followed bullet, the slow motion and the impact.
+#include "platform/enemy/enemy_agent.h"
+#include "platform/navigation/nav_agent.h"
+#include "platform/ui/canvas_group.h"
+#include "weapons/auto_shoot.h"
+#include "weapons/kill_camera.h"
+#include "weapon_fixture.h"
+
+namespace longshot {
+namespace {
+
+struct KillCamera : WeaponWorld {
+    PlayActionCam* action = nullptr;
+    FreezeScene* freeze = nullptr;
+    ObjectPool* pool = nullptr;
+
+    void killCameraScene() {
+        SceneObject* m = scene->createObject("KillCamera");
+        action = m->addComponent<PlayActionCam>();
+        freeze = m->addComponent<FreezeScene>();
+        freeze->Player = fps;
+        freeze->lockScreen = look;
+        SceneObject* cam = scene->createObject("KillCam");
+        cam->setActive(false);
+        freeze->Cam = cam;
+
+        // The kill-camera bullet: a small fast body that reports its contacts.
+        SceneObject* bullet = scene->createObject("CamBullet");
+        bullet->setActive(false);
+        bullet->addComponent<SphereVolume>()->radius = 0.05f;
+        auto* b = bullet->addComponent<Body>();
+        b->useGravity = false;
+        b->mass = 0.05f;
+        bullet->addComponent<CustomDamage>();
+        SceneObject* riding = scene->createObject("Camera", bullet);
+        riding->setActive(false);
+        riding->addComponent<LerpCam>();
+
+        SceneObject* p = scene->createObject("Pool");
+        p->setActive(false);
+        pool = p->addComponent<ObjectPool>();
+        pool->entries.resize(20);
+        pool->entries[19].prefab = bullet;
+        pool->entries[19].count = 2;
+        p->setActive(true);
+    }
+};
+
+TEST_F(KillCamera, TheFirstHitOnAHitBoxFiresTheFollowedBulletInsteadOfDamaging) {
+    WeaponBehavior* w = gun([](WeaponBehavior& g) {
+        g.semiAuto = true;
+        g.damage = 30;
+        g.projectileForce = 1.5f;  // the kill-camera bullet's launch impulse
+        g.useWeaponKick = false;   // a kick would lift the first shot over a box this far
+    });
+    killCameraScene();
+    EnemyHealth* e = enemy(30);
+    begin();
+    action->ActionCam = action->FirstBullet = true;
+    freeze->TargetEnemy = &e->object();
+
+    holdFire(1);
+    EXPECT_FLOAT_EQ(e->hitPoints, 100) << "the freezing hit does no damage";
+    EXPECT_TRUE(fps->bulletTime);
+    EXPECT_EQ(w->projectilePoolIndex, 19);
+    EXPECT_FLOAT_EQ(w->fireRate, 0.101f);
+    EXPECT_TRUE(freeze->Cam->activeSelf());
+    EXPECT_FALSE(look->enabled());
+    ASSERT_TRUE(w->CamBullet);
+    EXPECT_EQ(freeze->Projectile.get(), w->CamBullet.get());
+    EXPECT_TRUE(freeze->CalculateDistance);
+    EXPECT_FALSE(action->FirstBullet);
+    EXPECT_TRUE(action->ActionCam) << "nothing clears the arming";
+
+    // The bullet flies; the slow motion follows its distance; the impact kills.
+    for (int i = 0; i < 1500 && !e->dead(); ++i) frames(1);
+    EXPECT_TRUE(e->dead());
+    EXPECT_FALSE(freeze->CalculateDistance);
+    EXPECT_FALSE(fps->bulletTime);
+    EXPECT_FLOAT_EQ(fps->bulletTimeSpeed, 0.1f) << "the last band it passed";
+}
+
+TEST_F(KillCamera, SlowMotionBandsAreOpenAndKeepTheirLastValue) {
+    gun();
+    killCameraScene();
+    begin(0.1);
+    SceneObject* enemyObj = scene->createObject("Target");
+    SceneObject* bullet = scene->createObject("Bullet");
+    freeze->TargetEnemy = enemyObj;
+    freeze->Projectile = bullet;
+    freeze->CalculateDistance = true;
+    auto* lerp = scene->createObject("Rider")->addComponent<LerpCam>();
+    freeze->LerpCameraScript = lerp;
+    struct Case {
+        float d, speed;
+        bool lerp;
+    } cases[] = {{30, 0.6f, false}, {17, 0.6f, false}, {35, 0.6f, false}, {20, 0.6f, false},
+                 {10, 0.1f, true},  {15, 0.1f, true},  {0, 0.1f, true},   {50, 0.1f, true}};
+    fps->bulletTimeSpeed = 0.35f;
+    for (const Case& c : cases) {
+        bullet->transform().setPosition(Vec3(0, 0, c.d));
+        frames(1);
+        EXPECT_FLOAT_EQ(freeze->Distance, c.d);
+        EXPECT_FLOAT_EQ(fps->bulletTimeSpeed, c.speed) << c.d;
+        EXPECT_EQ(lerp->Lerp, c.lerp) << c.d;
+    }
+    freeze->CalculateDistance = false;
+    bullet->transform().setPosition(Vec3(0, 0, 30));
+    frames(1);
+    EXPECT_FLOAT_EQ(freeze->Distance, 50) << "the last measured distance stays";
+}
+
+TEST_F(KillCamera, FreezeStopsTheTargetKeepsItsBodyAndSwitchesAutomaticFireOff) {
+    gun();
+    killCameraScene();
+    SceneObject* shooter = scene->createObject("AutoShoot");
+    auto* autoShoot = shooter->addComponent<AutoShoot>();
+    EnemyHealth* e = enemy(20);
+    auto* agent = e->object().addComponent<EnemyAgent>();
+    auto* animator = e->object().addComponent<Animator>();
+    e->animator = animator;
+    begin(0.1);
+    EXPECT_TRUE(autoShoot->canUse);
+    freeze->TargetEnemy = &e->object();
+    freeze->Freeze();
+    EXPECT_FALSE(autoShoot->canUse);
+    EXPECT_FALSE(animator->enabled());
+    EXPECT_FLOAT_EQ(agent->removalDelay, 15);
+    EXPECT_TRUE(freeze->Cam->activeSelf());
+}
+
+}  // namespace
+}  // namespace longshot
