@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_settings.h"
 #include "platform/runtime/engine.h"
@@ -98,6 +99,21 @@ void SniperMode::SniperOff() {
         if (o) o->setActive(true);
 }
 
+// ---- ZoomStepInput ------------------------------------------------------------------------
+
+void ZoomStepInput::awake() {
+    if (!player) player = object().getComponent<FpsPlayer>();
+    if (!player) player = object().getComponentInParent<FpsPlayer>();
+}
+
+void ZoomStepInput::update() {
+    const Input& in = Input::of(engine());
+    auto down = [&](const std::string& k) { return !k.empty() && Input::isKnownKey(k) && in.getKeyDown(k); };
+    if (!down(key) && !down(padKey)) return;
+    if (whileZoomed && !(player && player->zoomed)) return;
+    onPress.invoke();
+}
+
 // ---- ScopeSway -----------------------------------------------------------------------------
 
 void ScopeSway::awake() {
@@ -174,6 +190,12 @@ LONGSHOT_REGISTER(Sights) {
         .field("Objects", &SniperMode::Objects)
         .op("SniperOn", &SniperMode::SniperOn)
         .op("SniperOff", &SniperMode::SniperOff);
+    registerComponent<ZoomStepInput, Behaviour>("ZoomStepInput")
+        .field("key", &ZoomStepInput::key)
+        .field("padKey", &ZoomStepInput::padKey)
+        .field("whileZoomed", &ZoomStepInput::whileZoomed)
+        .field("player", &ZoomStepInput::player)
+        .field("onPress", &ZoomStepInput::onPress);
     registerComponent<ScopeSway, Behaviour>("ScopeSway")
         .field("player", &ScopeSway::player)
         .field("amplitude", &ScopeSway::amplitude)

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/runtime/component.h"
+#include "platform/runtime/event_list.h"
+#include "platform/runtime/math.h"
 #include "platform/runtime/handle.h"
 #include "platform/runtime/scene_object.h"
 
@@ -53,6 +55,21 @@ public:
 
     void SniperOn();
     void SniperOff();
+};
+
+// Runs `onPress` when either key goes down (the desktop's magnification step: event lists call
+// `CustomCrossHair.SetFOV` or `ZoomSwitch.SetFOV`), only while the player aims when `whileZoomed`.
+class ZoomStepInput : public Behaviour {
+public:
+    std::string key = "V";
+    std::string padKey = "Down";  // a controller's d-pad down
+    bool whileZoomed = true;
+    Ref<FpsPlayer> player;        // null: the player on this object or a parent
+    EventList onPress;
+
+protected:
+    void awake() override;
+    void update() override;
 };
 
 // The scope drifts slowly around the aim while the player aims a scoped weapon; holding the

@@ -171,7 +171,9 @@ void WeaponBehavior::resolveAudio() {
 
 void WeaponBehavior::start() {
     resolveLinks();
-    range = 800;
+    // Guns reach across any level; a blade keeps the reach its designer gave it, or it would cut
+    // whatever the crosshair rests on.
+    if (meleeSwingDelay == 0) range = 800;
     InitialAmmo = ammo;
 
     if (weaponMesh) {

@@ -35,7 +35,7 @@ TEST_F(WeaponReload, SetUpClampsTheMagazineAndTheReloadStep) {
         SCOPED_TRACE(i);
         EXPECT_EQ(guns[i]->bulletsLeft, cases[i].wantLeft);
         EXPECT_EQ(guns[i]->bulletsToReload, cases[i].wantToReload);
-        EXPECT_FLOAT_EQ(guns[i]->range, 800);
+        EXPECT_FLOAT_EQ(guns[i]->range, cases[i].meleeSwingDelay == 0 ? 800 : 100) << "a blade keeps its reach";
     }
 }
 

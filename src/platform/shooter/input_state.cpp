@@ -86,6 +86,14 @@ void InputState::sample(const Input& in) {
     jumpHold = held(in, jumpKey);
     jumpPress = down(in, jumpKey);
     holdBreathHold = held(in, holdBreathKey);
+    nextWeaponPress = down(in, nextWeaponKey) || down(in, nextWeaponPadKey);
+    previousWeaponPress = down(in, previousWeaponKey) || down(in, previousWeaponPadKey);
+    slotPress = -1;
+    if (slotKeys) {
+        static const char* const kDigits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
+        for (int i = 0; i < 10; ++i)
+            if (down(in, kDigits[i])) slotPress = i + 1;
+    }
     moveX = std::clamp(axis(in, moveXAxis), -1.0f, 1.0f);
     moveY = std::clamp(axis(in, moveYAxis), -1.0f, 1.0f);
     lookX = axis(in, lookXAxis);
@@ -96,7 +104,8 @@ void InputState::clear() {
     fireHold = firePress = zoomHold = zoomPress = reloadPress = meleePress = false;
     fireModePress = padUpPress = flashlightPress = grenadeHold = grenadePress = false;
     sprintHold = sprintPress = crouchHold = crouchPress = proneHold = pronePress = false;
-    jumpHold = jumpPress = holdBreathHold = false;
+    jumpHold = jumpPress = holdBreathHold = nextWeaponPress = previousWeaponPress = false;
+    slotPress = -1;
     moveX = moveY = lookX = lookY = 0;
 }
 
@@ -122,6 +131,11 @@ LONGSHOT_REGISTER(InputState) {
         .field("proneKey", &InputState::proneKey)
         .field("jumpKey", &InputState::jumpKey)
         .field("holdBreathKey", &InputState::holdBreathKey)
+        .field("nextWeaponKey", &InputState::nextWeaponKey)
+        .field("nextWeaponPadKey", &InputState::nextWeaponPadKey)
+        .field("previousWeaponKey", &InputState::previousWeaponKey)
+        .field("previousWeaponPadKey", &InputState::previousWeaponPadKey)
+        .field("slotKeys", &InputState::slotKeys)
         .field("moveXAxis", &InputState::moveXAxis)
         .field("moveYAxis", &InputState::moveYAxis)
         .field("lookXAxis", &InputState::lookXAxis)
@@ -146,6 +160,9 @@ LONGSHOT_REGISTER(InputState) {
         .field("jumpHold", &InputState::jumpHold).hidden()
         .field("jumpPress", &InputState::jumpPress).hidden()
         .field("holdBreathHold", &InputState::holdBreathHold).hidden()
+        .field("nextWeaponPress", &InputState::nextWeaponPress).hidden()
+        .field("previousWeaponPress", &InputState::previousWeaponPress).hidden()
+        .field("slotPress", &InputState::slotPress).hidden()
         .field("moveX", &InputState::moveX).hidden()
         .field("moveY", &InputState::moveY).hidden()
         .field("lookX", &InputState::lookX).hidden()

@@ -30,6 +30,11 @@ public:
     std::string jumpKey = "Space";
     // Steadies a scope while aiming (shares the sprint key: aiming holds sprint back).
     std::string holdBreathKey = "Left Shift";
+    // Weapon choice: the next and previous slot (a controller's d-pad right and left are the
+    // second bindings); the digit keys 1..9 and 0 pick slots 1..10.
+    std::string nextWeaponKey = "E", nextWeaponPadKey = "Right";
+    std::string previousWeaponKey = "Q", previousWeaponPadKey = "Left";
+    bool slotKeys = true;
     std::string moveXAxis = "Horizontal";
     std::string moveYAxis = "Vertical";
     std::string lookXAxis = "Mouse X";
@@ -49,6 +54,8 @@ public:
     bool proneHold = false, pronePress = false;
     bool jumpHold = false, jumpPress = false;
     bool holdBreathHold = false;
+    bool nextWeaponPress = false, previousWeaponPress = false;
+    int slotPress = -1;  // the slot a digit key asked for this frame; -1 none
     float moveX = 0, moveY = 0;  // stick or keys, -1..1
     float lookX = 0, lookY = 0;  // pointer motion this frame
 

@@ -3,6 +3,8 @@
 #include "platform/runtime/engine.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/registry.h"
+#include "platform/shooter/fps_player.h"
+#include "platform/shooter/input_state.h"
 #include "platform/shooter/rig_weapon.h"
 
 namespace longshot {
@@ -12,6 +14,26 @@ Component* weaponComponent(RigWeapon* weapon) { return dynamic_cast<Component*>(
 std::function<int()>& WeaponHolder::startSlotHook() {
     static std::function<int()> hook;
     return hook;
+}
+
+std::function<bool(int)>& WeaponHolder::selectableHook() {
+    static std::function<bool(int)> hook;
+    return hook;
+}
+
+bool WeaponHolder::selectable(int index) const {
+    if (!slot(index) || !weaponIn(index)) return false;
+    auto& hook = selectableHook();
+    return !hook || hook(index);
+}
+
+int WeaponHolder::cycleTarget(int step) const {
+    const int n = slotCount();
+    for (int k = 1; k < n; ++k) {
+        const int i = ((currentWeaponIndex + step * k) % n + n) % n;
+        if (selectable(i)) return i;
+    }
+    return -1;
 }
 
 int WeaponHolder::slotCount() const { return static_cast<int>(object().children().size()); }
@@ -62,6 +84,15 @@ void WeaponHolder::start() {
 
 void WeaponHolder::update() {
     if (switching && engine().clock().time() >= switchEnd_) switching = false;
+    if (!playerSwitching || switching || engine().clock().timeScale <= 0) return;
+    FpsPlayer* player = object().getComponentInParent<FpsPlayer>();
+    InputState* in = player ? player->input.get() : nullptr;
+    if (!in) return;
+    int wanted = -1;
+    if (in->slotPress >= 0 && in->slotPress != currentWeaponIndex && selectable(in->slotPress)) wanted = in->slotPress;
+    else if (in->nextWeaponPress) wanted = cycleTarget(1);
+    else if (in->previousWeaponPress) wanted = cycleTarget(-1);
+    if (wanted >= 0 && wanted != currentWeaponIndex) selectWeapon(wanted);
 }
 
 LONGSHOT_REGISTER(WeaponHolder) {
@@ -76,6 +107,7 @@ LONGSHOT_REGISTER(WeaponHolder) {
         .field("grenadeThrown", &WeaponHolder::grenadeThrown).hidden()
         .field("showGrenade", &WeaponHolder::showGrenade).hidden()
         .field("selectOnStart", &WeaponHolder::selectOnStart)
+        .field("playerSwitching", &WeaponHolder::playerSwitching)
         .field("sunLightObj", &WeaponHolder::sunLightObj)
         .field("shadeColor", &WeaponHolder::shadeColor)
         .field("underwaterColor", &WeaponHolder::underwaterColor)

@@ -24,12 +24,20 @@ public:
     bool grenadeThrown = false;
     bool showGrenade = false;
     bool selectOnStart = true;
+    // The player picks weapons with the input state's weapon keys.
+    bool playerSwitching = true;
     Ref<SceneObject> sunLightObj;
     Color shadeColor{0, 0, 0, 0};
     Color underwaterColor{0.4f, 0.6f, 0.8f, 1};
 
     // Gives the slot to select at level start; unset means slot 0.
     static std::function<int()>& startSlotHook();
+    // Whether the player may pick a slot (the game's ownership rule); unset: every slot with a
+    // weapon.
+    static std::function<bool(int slot)>& selectableHook();
+    bool selectable(int index) const;
+    // The next (+1) or previous (-1) selectable slot after the current one; -1 when none.
+    int cycleTarget(int step) const;
 
     int slotCount() const;
     SceneObject* slot(int index) const;
