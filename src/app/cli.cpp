@@ -267,10 +267,17 @@ int prefsCommand(PrefsAction action, const PrefsOptions& o, std::ostream& out, s
         err << "longshot prefs: " << notice << '\n';
         return 1;
     }
+    // A write that did not reach the disk is a failure of the command, with the store's reason.
+    auto saved = [&](const std::string& what) {
+        if (store->saveError().empty()) return 0;
+        err << fmt::format("longshot prefs: could not {} in {}: {}\n", what, file.string(), store->saveError());
+        return 1;
+    };
     switch (action) {
         case PrefsAction::List:
             for (const std::string& key : store->keys())
-                if (auto v = store->get(key)) out << key << '\t' << typeName(*v) << '\t' << describe(*v) << '\n';
+                if (auto v = store->get(key))
+                    out << escapeText(key) << '\t' << typeName(*v) << '\t' << describe(*v) << '\n';
             return 0;
         case PrefsAction::Get: {
             auto v = store->get(o.key);
@@ -299,10 +306,10 @@ int prefsCommand(PrefsAction action, const PrefsOptions& o, std::ostream& out, s
             } else {
                 store->setString(o.key, o.value);
             }
-            return 0;
+            return saved(fmt::format("set \"{}\"", escapeText(o.key)));
         }
-        case PrefsAction::Delete: store->deleteKey(o.key); return 0;
-        case PrefsAction::DeleteAll: store->deleteAll(); return 0;
+        case PrefsAction::Delete: store->deleteKey(o.key); return saved(fmt::format("delete \"{}\"", escapeText(o.key)));
+        case PrefsAction::DeleteAll: store->deleteAll(); return saved("delete every key");
     }
     return 0;
 }
