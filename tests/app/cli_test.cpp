@@ -241,6 +241,31 @@ TEST_F(CliTest, VersionHelpAndUsageErrors) {
     EXPECT_EQ(cli({"prefs"}), 2);
 }
 
+TEST_F(CliTest, NumbersThatAreNotFiniteOrDoNotFitAreUsageErrorsWithReadableBounds) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"run", "--dt", "nan"},
+        {"run", "--dt", "inf"},
+        {"run", "--dt", "0"},
+        {"run", "--seconds", "nan"},
+        {"run", "--seconds", "-inf"},
+        {"run", "--seconds", "1e300"},
+        {"run", "--frames", "99999999999999999999999"},
+        {"run", "--frames", "-1"},
+        {"run", "--frames", "3000000000"},
+        {"run", "--scene", "99999999999"},
+        {"run", "--seed", "-1"},
+        {"scenario", "x.json", "--dt", "nan"},
+    };
+    for (const auto& args : refused) {
+        EXPECT_EQ(cli(args), 2) << args[1] << " " << args.back();
+        EXPECT_LT(err.str().size(), 400u) << err.str();
+        EXPECT_EQ(err.str().find("179769313"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(args.back()), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(cli({"run", "--dt", "2"}), 2);
+    EXPECT_NE(err.str().find("from 0.0001 to 1"), std::string::npos) << err.str();
+}
+
 TEST_F(CliTest, RunStopsAfterItsFramesAndFailsWithoutItsScene) {
     write("content/scenes/build.json", R"(["only.scene.json"])");
     write("content/scenes/only.scene.json", R"({"scene": "Only", "objects": []})");
