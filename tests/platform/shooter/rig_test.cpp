@@ -593,39 +593,5 @@ TEST_F(RigTest, ZoomPressAimsAndAClearedFlagWaitsForTheNextPress) {
 
 // ---- the prefab ------------------------------------------------------------------------------
 
-TEST(PlayerRigPrefab, AssemblesACompleteRig) {
-    const std::string text = R"({"scene": "RigPrefab", "objects": [
-        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxVolume", "size": [50, 1, 50]}]},
-        {"prefab": "prefabs/player_rig.prefab.json", "name": "Player", "position": [0, 1.2, 0]}
-    ]})";
-    EngineOptions options;
-    options.contentDir = LONGSHOT_SOURCE_DIR "/content";
-    Engine e(std::move(options));
-    PhysicsWorld::of(e);
-    e.loadSceneText(text);
-    SceneObject* player = e.findObject("/Player");
-    ASSERT_NE(player, nullptr);
-    auto* fps = player->getComponent<FpsPlayer>();
-    ASSERT_NE(fps, nullptr);
-    EXPECT_NE(player->getComponent<CapsuleVolume>(), nullptr);
-    EXPECT_NE(fps->movement.get(), nullptr);
-    EXPECT_NE(fps->look.get(), nullptr);
-    EXPECT_NE(fps->sights.get(), nullptr);
-    EXPECT_NE(fps->input.get(), nullptr);
-    EXPECT_NE(fps->cameraMover.get(), nullptr);
-    EXPECT_NE(fps->weaponPivot.get(), nullptr);
-    ASSERT_NE(fps->weaponHolder.get(), nullptr);
-    EXPECT_EQ(fps->weaponHolder->slotCount(), 2);
-    ASSERT_NE(fps->cameraController.get(), nullptr);
-    EXPECT_EQ(fps->cameraController->playerObj.get(), player);
-    e.runFrames(30);
-    Camera* main = Camera::main();
-    ASSERT_NE(main, nullptr);
-    EXPECT_EQ(main->object().getComponentInParent<FpsPlayer>(), fps);
-    EXPECT_TRUE(fps->movement->grounded);
-    EXPECT_TRUE(fps->weaponHolder->slot(0)->activeSelf());
-    EXPECT_FALSE(fps->weaponHolder->slot(1)->activeSelf());
-}
-
 }  // namespace
 }  // namespace longshot

@@ -1,0 +1,96 @@
+// The shipped player rig prefab: the rig's parts, the shop's line-up in its slots, and a weapon
+// that fires from it.
+#include <gtest/gtest.h>
+
+#include "platform/physics/physics_world.h"
+#include "platform/physics/volume.h"
+#include "platform/render/camera.h"
+#include "platform/runtime/engine.h"
+#include "platform/shooter/camera_controller.h"
+#include "platform/shooter/camera_mover.h"
+#include "platform/shooter/fps_player.h"
+#include "platform/shooter/input_state.h"
+#include "platform/shooter/movement_controller.h"
+#include "platform/shooter/object_pool.h"
+#include "platform/shooter/weapon_holder.h"
+#include "weapons/auto_shoot.h"
+#include "weapons/kill_camera.h"
+#include "weapons/sights.h"
+#include "weapons/weapon_behavior.h"
+
+namespace longshot {
+namespace {
+
+TEST(PlayerRigPrefab, AssemblesACompleteRigWithTheLineUp) {
+    const std::string text = R"({"scene": "RigPrefab", "objects": [
+        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxVolume", "size": [50, 1, 50]}]},
+        {"prefab": "prefabs/player_rig.prefab.json", "name": "Player", "position": [0, 1.2, 0]}
+    ]})";
+    EngineOptions options;
+    options.contentDir = LONGSHOT_SOURCE_DIR "/content";
+    Engine e(std::move(options));
+    PhysicsWorld::of(e);
+    e.loadSceneText(text);
+    SceneObject* player = e.findObject("/Player");
+    ASSERT_NE(player, nullptr);
+    auto* fps = player->getComponent<FpsPlayer>();
+    ASSERT_NE(fps, nullptr);
+    EXPECT_NE(player->getComponent<CapsuleVolume>(), nullptr);
+    EXPECT_NE(fps->movement.get(), nullptr);
+    EXPECT_NE(fps->look.get(), nullptr);
+    EXPECT_NE(fps->sights.get(), nullptr);
+    EXPECT_NE(fps->input.get(), nullptr);
+    EXPECT_NE(fps->cameraMover.get(), nullptr);
+    EXPECT_NE(fps->weaponPivot.get(), nullptr);
+    ASSERT_NE(fps->cameraController.get(), nullptr);
+    EXPECT_EQ(fps->cameraController->playerObj.get(), player);
+    EXPECT_NE(player->getComponent<AutoShoot>(), nullptr);
+    EXPECT_NE(PlayActionCam::Instance(), nullptr);
+    EXPECT_NE(FreezeScene::Instance(), nullptr);
+    ASSERT_NE(ObjectPool::find(e), nullptr);
+
+    WeaponHolder* holder = fps->weaponHolder.get();
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->slotCount(), 11);
+    auto weaponAt = [&](int slot) { return dynamic_cast<WeaponBehavior*>(holder->weaponIn(slot)); };
+    for (int slot = 0; slot < 11; ++slot) EXPECT_NE(weaponAt(slot), nullptr) << slot;
+    EXPECT_TRUE(weaponAt(0)->unarmed);
+    EXPECT_TRUE(weaponAt(1)->semiAuto) << "the pistol";
+    EXPECT_EQ(weaponAt(2)->projectileCount, 8) << "the shotgun";
+    EXPECT_EQ(weaponAt(3)->bulletsToReload, 1) << "the pump loads one by one";
+    EXPECT_TRUE(weaponAt(4)->burstAndAuto);
+    EXPECT_TRUE(weaponAt(8)->meleeSwingDelay > 0) << "the machete";
+    EXPECT_TRUE(weaponAt(9)->fireOnRelease) << "the bow";
+    EXPECT_TRUE(weaponAt(10)->fireOnRelease) << "the grenade";
+    auto* cross = player->getComponent<CustomCrossHair>();
+    ASSERT_NE(cross, nullptr);
+    EXPECT_EQ(cross->Sniper01.get(), weaponAt(5));
+    EXPECT_EQ(cross->Sniper02.get(), weaponAt(6));
+    EXPECT_FLOAT_EQ(weaponAt(5)->zoomFOV, 20) << "the scope starts at 2X";
+
+    e.runFrames(30);
+    Camera* main = Camera::main();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->object().getComponentInParent<FpsPlayer>(), fps);
+    EXPECT_TRUE(fps->movement->grounded);
+    EXPECT_TRUE(holder->slot(0)->activeSelf());
+    EXPECT_FALSE(holder->slot(1)->activeSelf());
+
+    // Every weapon of the line-up can be selected and used without a failure in the log.
+    fps->input->readDevice = false;
+    e.runSeconds(2);
+    for (int slot = 1; slot < 11; ++slot) {
+        SCOPED_TRACE(slot);
+        e.runCall([&] { holder->selectWeapon(slot); });
+        e.runSeconds(1);
+        fps->input->fireHold = true;
+        e.runSeconds(1.5);  // the bow and the grenade are drawn while fire is held
+        fps->input->fireHold = false;
+        e.runSeconds(1);
+        WeaponBehavior* w = weaponAt(slot);
+        EXPECT_GT(w->shootStartTime, 2) << "it fired";
+    }
+}
+
+}  // namespace
+}  // namespace longshot
