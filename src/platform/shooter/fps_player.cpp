@@ -93,10 +93,24 @@ void FpsPlayer::bulletTimePeriod(float seconds) {
 
 void FpsPlayer::update() {
     updateBulletTime();
+    showMainAmmoCounter();
     if (hitNoticeEnd_ >= 0 && engine().clock().realTime() >= hitNoticeEnd_) {
         hitNoticeEnd_ = -1;
         if (SceneObject* n = hitNotice.get()) n->setActive(false);
     }
+}
+
+// The weapon shows or hides the shadow counter as it is selected; the counter over it follows,
+// while the show-ammo setting is on.
+void FpsPlayer::showMainAmmoCounter() {
+    SceneObject* main = ammoCounter.get();
+    SceneObject* shadow = shadowAmmoCounter.get();
+    if (!main || !shadow) return;
+    UiText* m = main->getComponent<UiText>();
+    UiText* s = shadow->getComponent<UiText>();
+    if (!m || !s) return;
+    const bool shown = showAmmo && s->enabled();
+    if (m->enabled() != shown) m->setEnabled(shown);
 }
 
 void FpsPlayer::updateBulletTime() {

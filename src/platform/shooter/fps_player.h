@@ -89,6 +89,7 @@ protected:
 
 private:
     void updateBulletTime();
+    void showMainAmmoCounter();
     void refreshHealthText();
 
     bool easing_ = false;          // still driving the clock back to 1

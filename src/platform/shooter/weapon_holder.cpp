@@ -79,7 +79,7 @@ void WeaponHolder::selectWeapon(int index) {
 void WeaponHolder::start() {
     if (!selectOnStart) return;
     auto& hook = startSlotHook();
-    selectWeapon(hook ? hook() : 0);
+    selectWeapon(hook ? hook() : startSlot);
 }
 
 void WeaponHolder::update() {
@@ -107,6 +107,7 @@ LONGSHOT_REGISTER(WeaponHolder) {
         .field("grenadeThrown", &WeaponHolder::grenadeThrown).hidden()
         .field("showGrenade", &WeaponHolder::showGrenade).hidden()
         .field("selectOnStart", &WeaponHolder::selectOnStart)
+        .field("startSlot", &WeaponHolder::startSlot)
         .field("playerSwitching", &WeaponHolder::playerSwitching)
         .field("sunLightObj", &WeaponHolder::sunLightObj)
         .field("shadeColor", &WeaponHolder::shadeColor)

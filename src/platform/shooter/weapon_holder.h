@@ -24,13 +24,14 @@ public:
     bool grenadeThrown = false;
     bool showGrenade = false;
     bool selectOnStart = true;
+    int startSlot = 0;           // selected at start when the game installs no start-slot hook
     // The player picks weapons with the input state's weapon keys.
     bool playerSwitching = true;
     Ref<SceneObject> sunLightObj;
     Color shadeColor{0, 0, 0, 0};
     Color underwaterColor{0.4f, 0.6f, 0.8f, 1};
 
-    // Gives the slot to select at level start; unset means slot 0.
+    // Gives the slot to select at level start; unset means `startSlot`.
     static std::function<int()>& startSlotHook();
     // Whether the player may pick a slot (the game's ownership rule); unset: every slot with a
     // weapon.
