@@ -13,6 +13,7 @@
 #include "platform/runtime/log.h"
 #include "platform/shooter/fps_player.h"
 #include "platform/shooter/input_state.h"
+#include "platform/shooter/object_pool.h"
 #include "platform/shooter/weapon_holder.h"
 #include "weapons/auto_shoot.h"
 #include "weapons/weapon_behavior.h"
@@ -74,13 +75,16 @@ void BM_ShotgunFireWithEffects(benchmark::State& state) {
         state.SkipWithError("slot 2 is not the eight-pellet shotgun");
         return;
     }
+    ObjectPool* pool = ObjectPool::find(*r.engine);
     int n = 0;
     for (auto _ : state) {
         r.rearm();
         r.engine->runCall([&] { r.shotgun->Fire(); });
-        // Let the pooled effects expire now and then, as frames would.
-        if (++n % 64 == 0) {
+        // The bench does not let the clock run, so the shells would pile up in the world; in
+        // play they go back to the pool after their lifetime. Return them now and then.
+        if (++n % 8 == 0) {
             state.PauseTiming();
+            if (pool) pool->ReturnAll();
             r.engine->runFrames(1);
             state.ResumeTiming();
         }
@@ -117,5 +121,17 @@ void BM_FrameWithRayComponents(benchmark::State& state) { frameWithRays(state, t
 void BM_FrameWithoutRayComponents(benchmark::State& state) { frameWithRays(state, false); }
 BENCHMARK(BM_FrameWithRayComponents);
 BENCHMARK(BM_FrameWithoutRayComponents);
+
+// The three components' casts alone: the aiming ray with each one's length and mask.
+void BM_ThreeAimingRayCasts(benchmark::State& state) {
+    Range r(1);
+    SceneObject* cam = r.shotgun->mainCamTransform.get();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(castAimingRay(*r.engine, cam, r.player, r.shotgun->range, r.shotgun->bulletMask));
+        benchmark::DoNotOptimize(castAimingRay(*r.engine, cam, r.player, r.shotgun->range, r.shotgun->bulletMask));
+        benchmark::DoNotOptimize(castAimingRay(*r.engine, cam, r.player, 100, layerBit(24)));
+    }
+}
+BENCHMARK(BM_ThreeAimingRayCasts);
 
 }  // namespace

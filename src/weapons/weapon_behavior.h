@@ -36,6 +36,7 @@ class Light;
 class LookController;
 class MovementController;
 class NoiseEmitter;
+class ObjectPool;
 class ParticleEmitter;
 class Renderer;
 class SightsController;
@@ -407,6 +408,9 @@ private:
     Vec3 muzzlePoint() const;
 
     PhysicsWorld* physics() const;
+    // The scene's pool, found once.
+    ObjectPool* weaponPool();
+    Ref<ObjectPool> pool_;
 };
 
 }  // namespace longshot

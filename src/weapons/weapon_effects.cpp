@@ -129,7 +129,7 @@ Sequence WeaponBehavior::SpawnShell() {
         shellEjectPos = shellEjectPositionZoom;
     else shellEjectPos = shellEjectPosition;
     SceneObject* at = shellEjectPos.get();
-    ObjectPool* pool = ObjectPool::find(engine());
+    ObjectPool* pool = weaponPool();
     if (!at || !pool) co_return;
 
     SceneObject* s = pool->Spawn(shellRBPoolIndex, at->transform().position(), at->transform().rotation());
@@ -152,11 +152,11 @@ Sequence WeaponBehavior::SpawnShell() {
         body->poolIndex = shellRBPoolIndex;
     }
 
-    // Out and back in under the ejection point's parent, so it leaves from the gun's frame.
-    s->setActive(false);
+    // Under the ejection point's parent, so it leaves from the gun's frame. The copy has just
+    // come out of the pool active and fresh, so it moves across as it is: switching it off and
+    // on again would take its body out of the world and put it back for nothing.
     SceneObject* parent = shellEjectPosition ? shellEjectPosition->parent() : nullptr;
     s->setParent(parent, true);
-    s->setActive(true);
     if (rb) {
         rb->setVelocity(Vec3(0));
         rb->setAngularVelocity(Vec3(0));

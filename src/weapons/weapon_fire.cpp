@@ -37,6 +37,11 @@ constexpr int kKillCameraBulletPool = 19;
 constexpr float kKillCameraFireRate = 0.101f;
 }  // namespace
 
+ObjectPool* WeaponBehavior::weaponPool() {
+    if (!pool_) pool_ = ObjectPool::find(engine());
+    return pool_.get();
+}
+
 // ---- Fire ----------------------------------------------------------------------------------
 
 void WeaponBehavior::Fire() {
@@ -250,7 +255,7 @@ Sequence WeaponBehavior::FireOneShot() {
         // A pooled projectile.
         const float back = playerObj ? glm::distance(playerObj->transform().position(), camPos) : 0;
         const Vec3 spawn = camPos + BulletSpawnOffset + camFwd * (tp ? 0.9f * back : dz ? 0.5f : projSpawnForward);
-        ObjectPool* pool = ObjectPool::find(engine());
+        ObjectPool* pool = weaponPool();
         const Quat camRot = mainCamTransform ? mainCamTransform->transform().rotation() : transform().rotation();
         SceneObject* p = pool ? pool->Spawn(projectilePoolIndex, spawn, camRot) : nullptr;
         projectile = p;

@@ -147,5 +147,70 @@ TEST_F(WeaponFire, AHitOnAnEnemyHitBoxHurtsItsHealthAndAMeleeSwingLandsAfterItsD
     EXPECT_FLOAT_EQ(near->hitPoints, 70);
 }
 
+TEST_F(WeaponFire, TheFireModeButtonCyclesTheModesOncePerPress) {
+    struct Mode {
+        bool semi, burst;
+    };
+    auto mode = [](WeaponBehavior& w) { return Mode{w.semiAuto, w.burstFire}; };
+    WeaponBehavior* cycling = gun([](WeaponBehavior& g) {
+        g.fireModeSelectable = true;
+        g.burstAndAuto = true;
+        g.semiAuto = true;
+    });
+    WeaponBehavior* toggling = gun([](WeaponBehavior& g) {
+        g.fireModeSelectable = true;
+        g.semiAuto = true;
+    });
+    begin();
+    // semi -> burst -> auto -> semi
+    const Mode cycle[] = {{false, true}, {false, false}, {true, false}};
+    for (const Mode& want : cycle) {
+        press(&InputState::fireModePress);
+        frames(1);
+        EXPECT_EQ(mode(*cycling).semi, want.semi);
+        EXPECT_EQ(mode(*cycling).burst, want.burst);
+    }
+    // Held down, the button switches once.
+    input->fireModePress = true;
+    frames(5);
+    input->fireModePress = false;
+    frames(1);
+    EXPECT_FALSE(cycling->semiAuto);
+    EXPECT_TRUE(cycling->burstFire);
+
+    holder->selectWeapon(1);
+    engine.runSeconds(1);
+    press(&InputState::fireModePress);
+    frames(1);
+    EXPECT_FALSE(toggling->semiAuto) << "semi-automatic to automatic";
+    EXPECT_FALSE(toggling->burstFire);
+    press(&InputState::fireModePress);
+    frames(1);
+    EXPECT_TRUE(toggling->semiAuto) << "and back";
+
+    // No switch while reloading.
+    toggling->bulletsLeft = 10;
+    press(&InputState::reloadPress);
+    ASSERT_TRUE(sights->reloading);
+    press(&InputState::fireModePress);
+    EXPECT_TRUE(toggling->semiAuto);
+}
+
+TEST_F(WeaponFire, InAPauseNoInputIsHandledAndOnlyThePitchesFollowTheClock) {
+    WeaponBehavior* w = gun();
+    begin();
+    engine.clock().timeScale = 0;
+    input->fireHold = true;
+    input->reloadPress = true;
+    w->bulletsLeft = 10;
+    frames(5);
+    EXPECT_EQ(w->bulletsLeft, 10);
+    EXPECT_FALSE(sights->reloading);
+    EXPECT_FLOAT_EQ(w->otherfx->pitch, 0);
+    EXPECT_FLOAT_EQ(w->firefx->pitch, 0);
+    input->fireHold = input->reloadPress = false;
+    engine.clock().timeScale = 1;
+}
+
 }  // namespace
 }  // namespace longshot

@@ -75,6 +75,9 @@ SceneObject* ObjectPool::Spawn(int index, const Vec3& position, const Quat& rota
     }
     std::erase_if(c.spawnOrder, [pick](const Ref<SceneObject>& r) { return r.get() == pick; });
     c.spawnOrder.push_back(pick);
+    // Out in the world on its own: a pool that rides along (on the player's rig) must not drag
+    // its bullets and shells with it.
+    if (pick->parent()) pick->setParent(nullptr, false);
     pick->transform().setPosition(position);
     pick->transform().setRotation(rotation);
     pick->setActive(true);
