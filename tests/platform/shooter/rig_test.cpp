@@ -76,6 +76,7 @@ struct RigTest : ::testing::Test {
     ~RigTest() override {
         FpsPlayer::hooks() = {};
         WeaponHolder::startSlotHook() = nullptr;
+        WeaponHolder::selectableHook() = nullptr;
     }
 
     SceneObject* ground() {
@@ -218,6 +219,55 @@ TEST_F(RigTest, HolderSelectsTheHookSlotAtStartAndInitialisesItsWeapon) {
         r.player->destroy();
         engine.runFrames(1);
     }
+}
+
+TEST_F(RigTest, ThePlayerPicksWeaponsByDigitAndCyclesOverTheSelectableSlots) {
+    ground();
+    Rig r = rig(Vec3(0), 5);
+    r.input->readDevice = false;
+    engine.runSeconds(0.6);  // the selection at start is over
+    EXPECT_EQ(r.holder->currentWeaponIndex, 0);
+    auto pick = [&](int InputState::*field, int value) {
+        r.input->*field = value;
+        engine.runFrames(1);
+        r.input->*field = -1;
+        engine.runSeconds(0.6);  // the switch is over
+    };
+    pick(&InputState::slotPress, 3);
+    EXPECT_EQ(r.holder->currentWeaponIndex, 3);
+    pick(&InputState::slotPress, 9);  // no such slot: nothing happens
+    EXPECT_EQ(r.holder->currentWeaponIndex, 3);
+
+    // The game's ownership rule: only slots 0, 1 and 3 may be picked.
+    WeaponHolder::selectableHook() = [](int slot) { return slot == 0 || slot == 1 || slot == 3; };
+    auto press = [&](bool InputState::*flag) {
+        r.input->*flag = true;
+        engine.runFrames(1);
+        r.input->*flag = false;
+        engine.runSeconds(0.6);
+    };
+    press(&InputState::nextWeaponPress);
+    EXPECT_EQ(r.holder->currentWeaponIndex, 0) << "past the last slot to the first";
+    press(&InputState::nextWeaponPress);
+    EXPECT_EQ(r.holder->currentWeaponIndex, 1);
+    press(&InputState::previousWeaponPress);
+    EXPECT_EQ(r.holder->currentWeaponIndex, 0);
+    press(&InputState::previousWeaponPress);
+    EXPECT_EQ(r.holder->currentWeaponIndex, 3);
+    pick(&InputState::slotPress, 2);
+    EXPECT_EQ(r.holder->currentWeaponIndex, 3) << "not owned";
+
+    r.holder->playerSwitching = false;
+    press(&InputState::nextWeaponPress);
+    EXPECT_EQ(r.holder->currentWeaponIndex, 3);
+}
+
+TEST_F(RigTest, WithoutAHookTheHolderStartsOnItsStartSlot) {
+    ground();
+    Rig made = rig(Vec3(0), 3);
+    made.holder->startSlot = 2;  // before the first frame, when the holder starts
+    engine.runFrames(2);
+    EXPECT_EQ(made.holder->currentWeaponIndex, 2);
 }
 
 TEST_F(RigTest, SwitchingCancelsTheOldWeaponsPullAndEndsAfterTheSwitchTime) {
