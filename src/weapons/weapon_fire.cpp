@@ -89,8 +89,9 @@ void WeaponBehavior::Fire() {
     }
     if (time > lastFireTime + firingPauseMinimumTime) nextFireTime = time;
 
-    // In slow motion the fire rate spaces the shots; at full speed the frame rate does.
-    if (timeScale < 1 && t < shootStartTime + fireRate) return;
+    // The fire rate spaces the shots at every speed: at full speed the frame rate alone would,
+    // and a 240 Hz screen would empty a magazine four times faster than a 60 Hz one.
+    if (t < shootStartTime + fireRate) return;
 
     firePitch = engine().random().range(0.96f, 1.0f);
     if (meleeActive) {

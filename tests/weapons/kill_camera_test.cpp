@@ -61,6 +61,7 @@ TEST_F(KillCamera, TheFirstHitOnAHitBoxFiresTheFollowedBulletInsteadOfDamaging) 
 
     holdFire(1);
     EXPECT_FLOAT_EQ(e->hitPoints, 100) << "the freezing hit does no damage";
+    engine.runSeconds(0.1);  // the shot that follows the freeze waits out the fire rate
     EXPECT_TRUE(fps->bulletTime);
     EXPECT_EQ(w->projectilePoolIndex, 19);
     EXPECT_FLOAT_EQ(w->fireRate, 0.101f);

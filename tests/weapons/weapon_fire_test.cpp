@@ -41,27 +41,39 @@ TEST_F(WeaponFire, AWaterHitResolvesASecondCastBeyondWithoutEffects) {
     EXPECT_EQ(ImpactEffects::of(engine).marks().size(), 1u);
 }
 
-TEST_F(WeaponFire, AtFullSpeedAnAutomaticWeaponFiresOncePerFrameAndSemiOncePerPress) {
-    WeaponBehavior* autoGun = gun();
+TEST_F(WeaponFire, AnAutomaticWeaponFiresAtItsRateWhateverTheFrameRateAndSemiOncePerPress) {
+    WeaponBehavior* autoGun = gun([](WeaponBehavior& g) {
+        g.bulletsLeft = g.bulletsPerClip = g.bulletsToReload = 100;
+        g.fireRate = 0.1f;
+    });
     begin();
-    holdFire(10);
-    EXPECT_EQ(autoGun->bulletsLeft, 20);
+    for (float dt : {1.0f / 30, 1.0f / 60, 1.0f / 240}) {
+        SCOPED_TRACE(dt);
+        engine.setFixedDelta(dt);
+        const int before = autoGun->bulletsLeft;
+        holdFire(static_cast<int>(std::lround(1.0f / dt)));  // one second
+        EXPECT_NEAR(before - autoGun->bulletsLeft, 10, 1);
+        engine.runSeconds(0.5);
+    }
+    engine.setFixedDelta(0.02f);
 
     autoGun->semiAuto = true;
-    holdFire(10);
-    EXPECT_EQ(autoGun->bulletsLeft, 19) << "one shot per press";
+    const int before = autoGun->bulletsLeft;
+    holdFire(30);
+    EXPECT_EQ(autoGun->bulletsLeft, before - 1) << "one shot per press";
     holdFire(3);
-    EXPECT_EQ(autoGun->bulletsLeft, 18) << "releasing fire clears the press";
+    EXPECT_EQ(autoGun->bulletsLeft, before - 2) << "releasing fire clears the press";
 }
 
 TEST_F(WeaponFire, ABurstFiresItsShotsPerPressAndASecondPressDuringItIsIgnored) {
     WeaponBehavior* w = gun([](WeaponBehavior& g) {
         g.burstFire = true;
         g.burstShots = 3;
+        g.fireRate = 0.06f;
     });
     begin();
     holdFire(1);
-    frames(5);
+    frames(12);
     EXPECT_EQ(w->bulletsLeft, 27);
     EXPECT_FALSE(w->burstState);
 
@@ -72,7 +84,7 @@ TEST_F(WeaponFire, ABurstFiresItsShotsPerPressAndASecondPressDuringItIsIgnored) 
     input->fireHold = true;  // a second press while the burst runs
     frames(1);
     input->fireHold = false;
-    frames(6);
+    frames(12);
     EXPECT_EQ(w->bulletsLeft, 24);
 }
 
@@ -138,6 +150,7 @@ TEST_F(WeaponFire, AHitOnAnEnemyHitBoxHurtsItsHealthAndAMeleeSwingLandsAfterItsD
     holdFire(1);
     EXPECT_FLOAT_EQ(e->hitPoints, 70);
 
+    frames(5);
     rifle->meleeSwingDelay = 0.2f;
     rifle->range = 1.5f;
     EnemyHealth* near = enemy(1.2f);
