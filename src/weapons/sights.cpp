@@ -72,6 +72,17 @@ void CustomCrossHair::lateUpdate() {
     if (Camera* c = WeaponCam.get()) c->setEnabled(!scope);
     for (auto& o : Objects)
         if (o && o->activeSelf() != scope) o->setActive(scope);
+    // Without a camera of its own the model is drawn by the main camera: the overlay replaces it
+    // by hiding it.
+    if (WeaponCam) return;
+    SceneObject* mesh = nullptr;
+    if (scope)
+        if (auto* w = dynamic_cast<WeaponBehavior*>(Weapon->currentWeapon())) mesh = w->weaponMesh.get();
+    if (hiddenMesh_.get() != mesh) {
+        if (SceneObject* m = hiddenMesh_.get()) m->setActive(true);
+        hiddenMesh_ = mesh;
+    }
+    if (mesh && mesh->activeSelf()) mesh->setActive(false);
 }
 
 // ---- ZoomSwitch, SniperMode ----------------------------------------------------------------

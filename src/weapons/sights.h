@@ -35,6 +35,9 @@ public:
 protected:
     void awake() override;
     void lateUpdate() override;
+
+private:
+    Ref<SceneObject> hiddenMesh_;  // the model hidden under the overlay
 };
 
 class ZoomSwitch : public Behaviour {

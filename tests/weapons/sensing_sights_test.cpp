@@ -134,10 +134,30 @@ TEST_F(Sensing, TheScopeOverlayShowsOnlyForHolderSlotsFiveAndSix) {
         const bool scope = slot == 5 || slot == 6;
         EXPECT_EQ(overlay->activeSelf(), scope) << slot;
         EXPECT_EQ(weaponCam->enabled(), !scope) << slot;
+        EXPECT_TRUE(guns[slot]->weaponMesh->activeSelf()) << "the weapon camera hides the model";
         input->zoomHold = false;
         frames(1);
         EXPECT_FALSE(overlay->activeSelf());
     }
+}
+
+TEST_F(Sensing, WithoutAWeaponCameraTheScopeHidesTheModel) {
+    for (int i = 0; i < 6; ++i) gun();
+    SceneObject* overlay = scene->createObject("Scope");
+    auto* cross = scene->createObject("Cross")->addComponent<CustomCrossHair>();
+    cross->Player = fps;
+    cross->Weapon = holder;
+    cross->Objects = {Ref<SceneObject>(overlay)};
+    begin(0.1);
+    holder->selectWeapon(5);
+    frames(1);
+    input->zoomHold = true;
+    press(&InputState::zoomPress);
+    EXPECT_TRUE(overlay->activeSelf());
+    EXPECT_FALSE(guns[5]->weaponMesh->activeSelf());
+    input->zoomHold = false;
+    frames(1);
+    EXPECT_TRUE(guns[5]->weaponMesh->activeSelf());
 }
 
 TEST_F(Sensing, HoldingTheBreathSteadiesTheScopeForFourSecondsThenItSwaysHarder) {
