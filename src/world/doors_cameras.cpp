@@ -75,7 +75,7 @@ void DoorManager::PlaySound() {
     // A scene without the shared clip keeps its doors moving silently.
     guarded([&] {
         GlobalRefrenceManager& refs = need(GlobalRefrenceManager::Instance(), "GlobalRefrenceManager");
-        world::require<AudioSource>(object()).PlayOneShot(refs.DoorOpenClose);
+        if (refs.DoorOpenClose) world::require<AudioSource>(object()).PlayOneShot(refs.DoorOpenClose);
     }, "PlaySound");
 }
 
