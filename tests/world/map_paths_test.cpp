@@ -8,7 +8,11 @@
 #include "platform/render/particle_emitter.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/ui_text.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/ui_image.h"
+#include "platform/ui/ui_rect.h"
 #include "world/map_paths.h"
+#include "world/map_view.h"
 #include "world_fixture.h"
 
 namespace longshot::testing {
@@ -186,6 +190,45 @@ TEST_F(WorldTest, MapControlPansWithTheFingerAndZoomsWithinItsLimits) {
     in.injectAxis("Mouse X", 2, 1);
     frames(1);
     EXPECT_NEAR(o->transform().position().x, -2, 1e-4) << "the map follows the finger";
+}
+
+}  // namespace
+}  // namespace longshot::testing
+
+namespace longshot::testing {
+namespace {
+
+TEST_F(MapTest, TheMapPanelShowsTheChainThePlayerAndThePathAndZooms) {
+    build(3);
+    SceneObject* mapCam = make("MapCamera", nullptr, {0, 50, 20});
+    mapCam->transform().setEulerAngles({90, 0, 0});
+    auto* cam = mapCam->addComponent<Camera>();
+    cam->setEnabled(false);
+    cam->orthographic = true;
+    cam->orthographicSize = 40;
+    SceneObject* canvas = make("MapCanvas");
+    canvas->addComponent<Canvas>()->scaleMode = CanvasScaleMode::ConstantPixelSize;
+    SceneObject* panelObject = make("Panel", canvas);
+    panelObject->addComponent<UiRect>()->sizeDelta = {200, 200};
+    auto* view = panelObject->addComponent<MissionMapView>();
+    view->MapCamera = cam;
+    view->LineDots = 3;
+    frames(2);
+    auto at = [&](const char* name) {
+        SceneObject* o = panelObject->findChild(name);
+        return o && o->activeSelf() ? o->getComponent<UiRect>()->anchoredPosition : Vec2(999);
+    };
+    // The camera looks down at z = 20 from above: +x right, +z up on the panel, 40 m half height.
+    EXPECT_NEAR(at("Checkpoint 0").y, 0, 1e-3) << "C0 sits at z = 20, the view's centre";
+    EXPECT_NEAR(at("Checkpoint 1").y, 50, 1e-3) << "C1 at z = 40: 20 m up of 40 m = half the panel's half";
+    EXPECT_EQ(at("Checkpoint 2"), Vec2(999)) << "C2 is neither current nor next";
+    EXPECT_NEAR(at("Player").y, -50, 1e-3);
+    EXPECT_EQ(panelObject->findChild("Checkpoint 0")->getComponent<UiImage>()->color, (Color{1, 0, 0, 1}));
+    EXPECT_NEAR(at("Path").y, -37.5f, 1e-3) << "the first dot, a quarter of the way to C0";
+    cam->orthographicSize = 20;
+    frames(1);
+    EXPECT_NEAR(at("Checkpoint 1").y, 100, 1e-3) << "zoomed in: the point beyond the view stays on the edge";
+    EXPECT_NEAR(at("Player").y, -100, 1e-3);
 }
 
 }  // namespace
