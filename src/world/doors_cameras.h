@@ -21,9 +21,6 @@ class IndicatorColor;
 class IndicatorDistanceTracker;
 class IndicatorTarget;
 
-// The layer doors and detector tags move to, which the gaze detector's mask is expected to hold.
-inline constexpr int kDetectableLayer = 24;
-
 class DoorManager : public QX_Behaviour {
 public:
     bool IsClosed = false;

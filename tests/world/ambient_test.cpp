@@ -23,8 +23,8 @@ constexpr const char* kHudScene = R"({"objects": [
     {"prefab": "prefabs/player_rig.prefab.json", "components": [], "overrides": [
         {"component": "FpsPlayer", "fields": {"hitPoints": 80}}]},
     {"name": "Screen", "components": [{"type": "Canvas"}, {"type": "UiRect"}], "children": [
-        {"name": "Health", "components": [{"type": "UiRect"}, {"type": "UiImage"}, {"type": "HealthBar"}]},
-        {"name": "EnemyBar", "active": false, "components": [{"type": "UiRect"}, {"type": "UiImage"}, {"type": "QX_HealthBar"}]}]},
+        {"name": "Health", "components": [{"type": "UiRect"}, {"type": "UiImage", "fields": {"type": "Filled"}}, {"type": "HealthBar"}]},
+        {"name": "EnemyBar", "active": false, "components": [{"type": "UiRect"}, {"type": "UiImage", "fields": {"type": "Filled"}}, {"type": "QX_HealthBar"}]}]},
     {"name": "Enemy", "position": [0, 0.8, 10]}
 ]})";
 
