@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
 #include "platform/physics/body.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
@@ -225,6 +226,22 @@ TEST_F(WorldTest, SmallBehaviours) {
     seconds(0.04);
     EXPECT_EQ(part->drag, 0);
     EXPECT_FALSE(part2->isKinematic);
+}
+
+TEST_F(WorldTest, RandomClipsPlaysOneClipEachTimeItIsShown) {
+    SceneObject* o = make("Birds");
+    o->setActive(false);
+    auto* clips = o->addComponent<RandomClips>();
+    for (int i = 0; i < 3; ++i) clips->Clips.emplace_back(AudioClip::fromSamples(48000, 1, std::vector<float>(48000 * 5, 0.1f)));
+    o->setActive(true);
+    frames(1);
+    EXPECT_EQ(AudioSystem::of(*engine).mixer().voiceCount(), 1u);
+    o->setActive(false);
+    frames(1);
+    EXPECT_EQ(AudioSystem::of(*engine).mixer().voiceCount(), 0u) << "hiding the object stops its source";
+    o->setActive(true);
+    frames(2);
+    EXPECT_EQ(AudioSystem::of(*engine).mixer().voiceCount(), 1u) << "each showing plays one clip";
 }
 
 TEST_F(WorldTest, ShuffleTextShowsOneOfItsMessagesAndHidesItsObjects) {
