@@ -228,6 +228,37 @@ TEST_F(WorldTest, SmallBehaviours) {
     EXPECT_FALSE(part2->isKinematic);
 }
 
+TEST_F(WorldTest, GifPlayerResumesFromThePictureItWasShowing) {
+    SceneObject* o = make("Screen");
+    o->setActive(false);
+    auto* image = o->addComponent<UiImage>();
+    auto* gif = o->addComponent<GifPlayer>();
+    for (int i = 0; i < 3; ++i) gif->TargetImages.emplace_back(std::make_shared<Sprite>());
+    gif->_TargetScreen = image;
+    gif->Delay = 0.5f;
+    o->setActive(true);
+    seconds(0.52);
+    EXPECT_EQ(gif->shownIndex(), 1);
+    o->setActive(false);
+    seconds(3);
+    o->setActive(true);
+    EXPECT_EQ(image->sprite.get(), gif->TargetImages[1].get()) << "the loop stood still while hidden";
+    seconds(1.02);
+    EXPECT_EQ(image->sprite.get(), gif->TargetImages[0].get()) << "and wraps past the end";
+}
+
+TEST_F(WorldTest, LookAtCameraBehaviourFacesTheCameraUpright) {
+    SceneObject* camObject = make("MainCamera", nullptr, {10, 8, 0});
+    camObject->tag = "MainCamera";
+    camObject->addComponent<Camera>();
+    SceneObject* sign = make("Sign");
+    sign->addComponent<LookAtCameraBehaviour>();
+    frames(1);
+    const Vec3 f = sign->transform().forward();
+    EXPECT_NEAR(f.x, 1, 1e-4);
+    EXPECT_NEAR(f.y, 0, 1e-4) << "it stays upright";
+}
+
 TEST_F(WorldTest, RandomClipsPlaysOneClipEachTimeItIsShown) {
     SceneObject* o = make("Birds");
     o->setActive(false);
