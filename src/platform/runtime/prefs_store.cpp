@@ -217,12 +217,15 @@ public:
     bool readOnly() const override { return readOnly_; }
 
     // `readOnly`: the file is known not to be writable, so it is opened for reading only.
+    // `readOnly`: the file may not be written (for `why`), so it is opened for reading only.
     static std::unique_ptr<SqlitePrefsStore> open(const fs::path& file, const SqlitePrefsOptions& options,
-                                                  bool readOnly, OpenError& err) {
+                                                  bool readOnly, OpenError& err, std::string why = {}) {
         std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore(file, options));
+        if (readOnly) store->readOnlyReason_ = std::move(why);
         if (!(readOnly ? store->initReadOnly(err) : store->init(err))) return nullptr;
         return store;
     }
+    const std::string& readOnlyReason() const { return readOnlyReason_; }
 
     ~SqlitePrefsStore() override {
         for (sqlite3_stmt* s : {get_, upsert_, delete_, deleteAll_, keys_}) sqlite3_finalize(s);
@@ -409,7 +412,7 @@ private:
     // Checks by reading only, so that a file that is rejected is moved aside exactly as it was
     // found. Fills `hasTable`.
     bool check(OpenError& err, bool& hasTable) {
-        auto check = pragmaRows("PRAGMA quick_check", err, "is not a readable database");
+        auto check = pragmaRows("PRAGMA quick_check", err, "cannot be read");
         if (!check) return false;
         if (check->empty() || (*check)[0] != "ok") {
             err = {OpenFailure::Damaged,
@@ -488,7 +491,7 @@ private:
     // A file this process may not write: read it where it is and never change it.
     bool initReadOnly(OpenError& err) {
         readOnly_ = true;
-        readOnlyReason_ = "the file or its directory cannot be written";
+        if (readOnlyReason_.empty()) readOnlyReason_ = "the file or its directory cannot be written";
         bool hasTable = false;
         if (!openDb(SQLITE_OPEN_READONLY, err, file_.string()) || !check(err, hasTable)) {
             // A write-ahead log that cannot be shared from a read-only directory: read the file
@@ -633,13 +636,25 @@ std::unique_ptr<PrefsStore> openSqlitePrefsStore(const fs::path& file, std::stri
     const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
     const bool readOnly = exists && (!writable(vfs, file) || !writable(vfs, dir));
 
+    auto readOnlyNotice = [&](const SqlitePrefsStore& store) {
+        report(log::Level::Warn, fmt::format("preferences store {} is read-only ({}): values can be read, changes "
+                                             "will not be saved",
+                                             file.string(), store.readOnlyReason()));
+    };
     OpenError err;
     if (auto store = SqlitePrefsStore::open(file, options, readOnly, err)) {
-        if (store->readOnly())
-            report(log::Level::Warn, fmt::format("preferences store {} is read-only (the file or its directory cannot "
-                                                 "be written): values can be read, changes will not be saved",
-                                                 file.string()));
+        if (store->readOnly()) readOnlyNotice(*store);
         return store;
+    }
+    if (err.kind == OpenFailure::Unavailable && exists && !readOnly) {
+        // A store that cannot be opened for writing now (a full disk, say) still holds the
+        // player's progress: read it rather than start the session from nothing.
+        OpenError readErr;
+        const std::string why = err.code != SQLITE_OK ? sqlite3_errstr(err.code) : err.reason;
+        if (auto store = SqlitePrefsStore::open(file, options, true, readErr, "it cannot be opened for writing: " + why)) {
+            readOnlyNotice(*store);
+            return store;
+        }
     }
     if (err.kind == OpenFailure::Unavailable || readOnly) return toMemory(err.reason);
 
