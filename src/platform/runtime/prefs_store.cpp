@@ -245,10 +245,14 @@ public:
     void deleteKey(const std::string& key) override { change(key, std::nullopt); }
 
     void deleteAll() override {
-        std::lock_guard lock(mutex_);
-        unsaved_.clear();
-        unsavedDeleteAll_ = true;
-        save("delete every key");
+        std::string error;
+        {
+            std::lock_guard lock(mutex_);
+            unsaved_.clear();
+            unsavedDeleteAll_ = true;
+            error = save("delete every key");
+        }
+        reportSave(std::move(error));
     }
 
     std::optional<PrefValue> get(const std::string& key) const override {
@@ -283,9 +287,13 @@ public:
 
     // Copies rows read from a damaged store into this fresh one, in one transaction.
     void adopt(const std::vector<std::pair<std::string, PrefValue>>& rows) {
-        std::lock_guard lock(mutex_);
-        for (const auto& [key, value] : rows) unsaved_[key] = value;
-        save(fmt::format("keep {} values of the damaged store", rows.size()));
+        std::string error;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [key, value] : rows) unsaved_[key] = value;
+            error = save(fmt::format("keep {} values of the damaged store", rows.size()));
+        }
+        reportSave(std::move(error));
     }
 
 private:
@@ -301,32 +309,37 @@ private:
 
     // Every write goes through here: the change is kept in memory first, so that it reads back
     // for the rest of the session whatever happens, then everything unsaved is saved together.
+    // The outcome is reported once the lock is released, so that the hook may read the store.
     void change(const std::string& key, std::optional<PrefValue> value) {
-        std::lock_guard lock(mutex_);
-        unsaved_[key] = std::move(value);
-        save(fmt::format("{} {}", unsaved_[key] ? "save" : "delete", key));
+        std::string error;
+        {
+            std::lock_guard lock(mutex_);
+            unsaved_[key] = std::move(value);
+            error = save(fmt::format("{} {}", unsaved_[key] ? "save" : "delete", key));
+        }
+        reportSave(std::move(error));
     }
 
-    // Writes the unsaved changes in one transaction. On failure they stay in memory, the reason
-    // is logged and reported, and the next write tries again.
-    void save(const std::string& what) {
+    // Writes the unsaved changes in one transaction and returns why that failed ("" when it did
+    // not). On failure they stay in memory, the reason is logged, and the next write tries again.
+    std::string save(const std::string& what) {
         std::string error;
         if (readOnly_) {
             error = fmt::format("the store is read-only ({})", readOnlyReason_);
         } else if (!writeUnsaved(error)) {
             if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         } else {
-            const bool recovered = !saveError().empty();
             unsaved_.clear();
             unsavedDeleteAll_ = false;
-            if (recovered) log::info("preferences store {}: progress is saved again", file_.string());
-            reportSave({});
-            return;
+            if (failing_) log::info("preferences store {}: progress is saved again", file_.string());
+            failing_ = false;
+            return {};
         }
+        failing_ = true;
         log::error("preferences store {}: progress could not be saved (could not {}: {}); the values stay for this "
                    "session and the next change tries again",
                    file_.string(), what, error);
-        reportSave(error);
+        return error;
     }
 
     bool writeUnsaved(std::string& error) {
@@ -540,6 +553,7 @@ private:
     // Changes not yet saved (a value, or nullopt for a deleted key), read before the file.
     std::map<std::string, std::optional<PrefValue>> unsaved_;
     bool unsavedDeleteAll_ = false;
+    bool failing_ = false;  // the last save failed
     mutable std::mutex mutex_;
 };
 

@@ -108,7 +108,11 @@ TEST_F(PrefsFaults, AFullDiskKeepsTheValuesForTheSessionAndTheNextWriteSavesThem
     auto s = open();
     s->setInt("Coins", 10);
     std::vector<std::string> seen;
-    s->onSaveStateChanged([&](const std::string& reason) { seen.push_back(reason); });
+    int coinsSeenByTheHook = 0;
+    s->onSaveStateChanged([&](const std::string& reason) {
+        seen.push_back(reason);
+        coinsSeenByTheHook = s->getInt("Coins");  // the hook may read the store
+    });
 
     Faults::diskFull = true;
     s->setInt("Coins", 20);
@@ -121,6 +125,7 @@ TEST_F(PrefsFaults, AFullDiskKeepsTheValuesForTheSessionAndTheNextWriteSavesThem
     EXPECT_EQ(openSqlitePrefsStore(file, nullptr, options)->getInt("Coins"), 10) << "nothing reached the file";
     EXPECT_EQ(log::countLines("progress could not be saved"), 3);
     EXPECT_EQ(seen.size(), 1u) << "the hook hears of the change of state, not of every write";
+    EXPECT_EQ(coinsSeenByTheHook, 20);
 
     Faults::diskFull = false;
     s->setInt("Kills", 1);
