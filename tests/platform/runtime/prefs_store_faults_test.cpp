@@ -222,12 +222,13 @@ int onTmpfs() {
         expect(mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT, "size=256k") == 0);
         auto s = openSqlitePrefsStore(file);
         expect(!s->readOnly() && s->getInt("Coins") == 5);
-        {
+        auto fill = [&] {
             std::ofstream filler(dir / "filler", std::ios::binary);
             const std::string block(4096, 'f');
             while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
             }
-        }
+        };
+        fill();
         const std::string big(20000, 'x');
         s->setString("Big", big);
         expect(s->saveError().find("full") != std::string::npos);
@@ -237,6 +238,12 @@ int onTmpfs() {
         expect(s->saveError().empty());
         s.reset();
         expect(openSqlitePrefsStore(file)->getString("Big") == big);
+        // Started on a full disk, the store cannot be opened for writing: it is read in place.
+        fill();
+        auto full = openSqlitePrefsStore(file);
+        expect(full->persistent() && full->getString("Big") == big);
+        full->setInt("Kills", 2);
+        expect(!full->saveError().empty() && full->getInt("Kills") == 2);
     } catch (int failed) {
         umount2(dir.c_str(), MNT_DETACH);
         return failed;
