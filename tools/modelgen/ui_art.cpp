@@ -1,0 +1,2 @@
+#include "ui_art.h"
+namespace modelgen { std::vector<UiPicture> uiPictures() { return {}; } }
