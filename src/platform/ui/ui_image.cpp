@@ -10,11 +10,12 @@ LONGSHOT_REGISTER(UiImage) {
     registerComponent<UiImage, UiGraphic>("UiImage")
         .field("sprite", &UiImage::sprite)
         .field("material", &UiImage::material)
-        .field("type", &UiImage::type)
+        .field("imageType", &UiImage::type)  // "type" names the component in scene files
         .field("fillMethod", &UiImage::fillMethod)
         .field("fillAmount", &UiImage::fillAmount)
         .field("fillOrigin", &UiImage::fillOrigin)
-        .field("fillClockwise", &UiImage::fillClockwise);
+        .field("fillClockwise", &UiImage::fillClockwise)
+        .field("style", &UiImage::style);
 }
 
 }  // namespace longshot
