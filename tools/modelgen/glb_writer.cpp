@@ -1,6 +1,7 @@
 // The only file that includes tinygltf (its header is slow to compile).
 #include "glb_writer.h"
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -70,6 +71,16 @@ private:
 
 std::vector<double> toDoubles(const float* p, int n) { return std::vector<double>(p, p + n); }
 
+// The generator picks colours as they look (sRGB); glTF vertex colours are linear.
+float toLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+std::vector<vec4> linearColours(const std::vector<vec4>& in) {
+    std::vector<vec4> out;
+    out.reserve(in.size());
+    for (vec4 c : in)
+        out.push_back({snap(toLinear(c.r), 1.0f / 65536.0f), snap(toLinear(c.g), 1.0f / 65536.0f), snap(toLinear(c.b), 1.0f / 65536.0f), c.a});
+    return out;
+}
+
 }  // namespace
 
 std::vector<unsigned char> toGlb(const Model& model) {
@@ -96,7 +107,8 @@ std::vector<unsigned char> toGlb(const Model& model) {
         prim.material = md.blend ? 1 : 0;
         prim.attributes["POSITION"] = w.vec3s(md.positions, true);
         prim.attributes["NORMAL"] = w.vec3s(md.normals, false);
-        prim.attributes["COLOR_0"] = w.accessor(md.colors.data(), md.colors.size(), TINYGLTF_COMPONENT_TYPE_FLOAT,
+        const std::vector<vec4> colours = linearColours(md.colors);
+        prim.attributes["COLOR_0"] = w.accessor(colours.data(), colours.size(), TINYGLTF_COMPONENT_TYPE_FLOAT,
                                                 TINYGLTF_TYPE_VEC4, 4, 4, TINYGLTF_TARGET_ARRAY_BUFFER);
         if (!md.joints.empty()) {
             std::vector<std::uint8_t> joints(md.joints.size() * 4, 0);
