@@ -445,6 +445,8 @@ Model buildCharacter(const Look& l) {
         b.box(restPosition(ft) + vec3(0, -0.04f, 0.09f), {0.1f, 0.08f, 0.13f});
     }
     buildGun(b, l.gun, restPosition(RHand) + vec3(0, -0.06f, 0), m, m.joints[RHand]);
+    // The middle of the head, for head hit boxes and for aiming at it.
+    m.addNode("HeadCentre", m.joints[Head], {0, 0.12f, 0.005f});
 
     Node body;
     body.name = "Body";

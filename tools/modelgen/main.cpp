@@ -3,6 +3,7 @@
 //
 //   modelgen --out CONTENT_DIR
 //   modelgen --check FILE.glb...     (reads the files back and reports problems)
+//   modelgen --joints MODEL [--clip CLIP] [--time S]   (node positions in that pose, for hit boxes)
 //   modelgen --preview FILE.png --models rifleman,sniper [--clip idle,walk] [--time 0.3] [--yaw 25]
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +39,7 @@ bool writeFile(const fs::path& p, const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string out, preview, names, clip;
+    std::string out, preview, names, clip, joints;
     float time = 0, yaw = 25;
     if (argc >= 3 && std::string(argv[1]) == "--check") {
         std::string problems;
@@ -58,14 +59,24 @@ int main(int argc, char** argv) {
         if (a == "--out") out = next();
         else if (a == "--preview") preview = next();
         else if (a == "--models") names = next();
+        else if (a == "--joints") joints = next();
         else if (a == "--clip") clip = next();
         else if (a == "--time") time = std::strtof(next().c_str(), nullptr);
         else if (a == "--yaw") yaw = std::strtof(next().c_str(), nullptr);
         else return usage();
     }
+    const std::vector<Model> models = allModels();
+    if (!joints.empty()) {
+        for (const Model& m : models)
+            if (m.name == joints) {
+                for (const auto& [name, p] : posedNodes(m, clip, time)) std::printf("%-16s %7.3f %7.3f %7.3f\n", name.c_str(), p.x, p.y, p.z);
+                return 0;
+            }
+        std::fprintf(stderr, "modelgen: no model named %s\n", joints.c_str());
+        return 1;
+    }
     if (out.empty() == preview.empty()) return usage();
 
-    const std::vector<Model> models = allModels();
     if (!preview.empty()) {
         std::vector<PreviewItem> items;
         std::stringstream ss(names);

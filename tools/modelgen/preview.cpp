@@ -34,13 +34,7 @@ void sample(const Model& m, const std::string& clipName, float time, std::vector
     }
 }
 
-struct Tri {
-    vec3 p[3];
-    vec3 n;
-    vec4 c;
-};
-
-void collect(const Model& m, const std::string& clip, float time, vec3 offset, std::vector<Tri>& out) {
+std::vector<mat4> posedWorld(const Model& m, const std::string& clip, float time, vec3 offset) {
     std::vector<vec3> t;
     std::vector<quat> r;
     sample(m, clip, time, t, r);
@@ -49,6 +43,17 @@ void collect(const Model& m, const std::string& clip, float time, vec3 offset, s
         const mat4 local = localOf(t[i], r[i]);
         world[i] = m.nodes[i].parent < 0 ? glm::translate(mat4(1), offset) * local : world[static_cast<std::size_t>(m.nodes[i].parent)] * local;
     }
+    return world;
+}
+
+struct Tri {
+    vec3 p[3];
+    vec3 n;
+    vec4 c;
+};
+
+void collect(const Model& m, const std::string& clip, float time, vec3 offset, std::vector<Tri>& out) {
+    const std::vector<mat4> world = posedWorld(m, clip, time, offset);
     std::vector<mat4> skin;
     for (int j : m.joints) skin.push_back(world[static_cast<std::size_t>(j)] * glm::inverse(m.restWorld(j)));
     for (std::size_t ni = 0; ni < m.nodes.size(); ++ni) {
@@ -81,6 +86,13 @@ void bounds(const Model& m, vec3& lo, vec3& hi) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, vec3>> posedNodes(const Model& m, const std::string& clip, float time) {
+    std::vector<std::pair<std::string, vec3>> out;
+    const std::vector<mat4> world = posedWorld(m, clip, time, vec3(0));
+    for (std::size_t i = 0; i < m.nodes.size(); ++i) out.emplace_back(m.nodes[i].name, vec3(world[i][3]));
+    return out;
+}
 
 bool writePreview(const std::vector<PreviewItem>& items, const std::string& file, int W, int H, float yaw, std::string& error) {
     std::vector<Tri> tris;
