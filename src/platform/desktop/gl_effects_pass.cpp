@@ -102,6 +102,10 @@ void GlRenderer::drawParticles(RenderWorld& world, const View& v) {
     useCulling(true);
     drawDynamic(GL_TRIANGLES);
     glDepthMask(GL_TRUE);
+    if (capture_) {
+        const auto* f = reinterpret_cast<const float*>(effectVerts_.data());
+        capture_->particleVertices.assign(f, f + effectVerts_.size() * 9);
+    }
 }
 
 }  // namespace longshot

@@ -133,6 +133,12 @@ void GlRenderer::drawCamera(RenderWorld& world, Camera& camera) {
     collectDrawables(world, v);
     fillFrameBlock(world, v);
     uploadPerCameraBuffers();
+    if (capture_) {
+        *capture_ = {};
+        capture_->frame = frame_;
+        capture_->shadows = shadowsThisCamera_;
+        capture_->shadowMapSize = std::clamp(world.quality().shadowMapSize, 256, 4096);
+    }
     if (shadowsThisCamera_) renderShadowMap(world, v);
     clearAndSky(world, camera, v);
     drawOpaque();
@@ -141,6 +147,10 @@ void GlRenderer::drawCamera(RenderWorld& world, Camera& camera) {
     drawParticles(world, v);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    if (capture_) {
+        capture_->shadowTexture = shadowTex_;
+        capture_ = nullptr;  // one camera, one frame
+    }
 }
 
 void GlRenderer::setUpView(RenderWorld& world, Camera& camera, View& v) const {

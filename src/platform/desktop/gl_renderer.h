@@ -22,6 +22,28 @@ class Material;
 class MeshRenderer;
 class Light;
 
+// What the first camera of a frame drew, in draw order: for a reference program that replays
+// the same triangles with the same shaders and none of the renderer's own work.
+struct GlFrameCapture {
+    struct Group {
+        std::shared_ptr<Mesh> mesh;
+        int firstIndex = 0, indexCount = 0;
+        gl::ShaderKind kind = gl::ShaderKind::Lit;
+        bool skinned = false, doubleSided = false, blended = false;
+        gl::MaterialBlock material{};
+        unsigned texture = 0;
+        std::vector<Mat4> instances;
+        std::vector<Mat4> bones;  // kMaxBones, skinned groups only
+    };
+    gl::FrameBlock frame{};
+    bool shadows = false;
+    int shadowMapSize = 0;
+    std::vector<Group> groups;        // colour pass
+    std::vector<Group> shadowGroups;  // depth pass (material fields unused)
+    std::vector<float> particleVertices;  // x y z u v r g b a per vertex
+    unsigned shadowTexture = 0;
+};
+
 class GlRenderer : public RenderBackEnd {
 public:
     explicit GlRenderer(GlTextureCache& textures);
@@ -50,7 +72,12 @@ public:
     // The GL programs, for a reference program that draws with the same shaders.
     unsigned meshProgram(gl::ShaderKind kind, bool skinned) const { return meshPrograms_[static_cast<int>(kind)][skinned ? 1 : 0]; }
     unsigned frameBuffer() const { return frameUbo_; }
+    unsigned depthProgram(bool skinned) const { return depthPrograms_[skinned ? 1 : 0]; }
+    unsigned effectProgram() const { return effectProgram_; }
+    unsigned whiteTexture() const { return whiteTex_; }
     GlMeshCache& meshes() { return meshes_; }
+    // Fills `out` while drawing the next frame's first camera.
+    void captureNextFrame(GlFrameCapture* out) { capture_ = out; }
 
     // How a material is drawn.
     struct MaterialLook {
@@ -157,6 +184,9 @@ private:
     };
     std::vector<ParticleRef> particleOrder_;
     Counts counts_;
+    GlFrameCapture* capture_ = nullptr;
+    void captureGroup(std::vector<GlFrameCapture::Group>& into, const DrawItem* item, const Caster* caster, int count, std::size_t first,
+                      const std::vector<Mat4>& instances, bool blended);
 };
 
 }  // namespace longshot

@@ -136,8 +136,35 @@ void GlRenderer::drawOpaque() {
                    opaque_[j].mesh == a.mesh && opaque_[j].subMesh == a.subMesh && opaque_[j].doubleSided == a.doubleSided)
                 ++j;
         drawBatch(a, static_cast<int>(j - i), i * sizeof(Mat4));
+        if (capture_) captureGroup(capture_->groups, &a, nullptr, static_cast<int>(j - i), i, instances_, false);
         i = j;
     }
+}
+
+void GlRenderer::captureGroup(std::vector<GlFrameCapture::Group>& into, const DrawItem* item, const Caster* caster, int count,
+                              std::size_t first, const std::vector<Mat4>& instances, bool blended) {
+    GlFrameCapture::Group g;
+    g.mesh = item ? *item->meshRef : *caster->meshRef;
+    g.skinned = item ? item->skinned : caster->skinned;
+    g.indexCount = static_cast<int>(g.mesh->indices.size());
+    if (item) {
+        if (item->subMesh >= 0) {
+            const SubMesh& s = item->mesh->subMeshes[static_cast<std::size_t>(item->subMesh)];
+            g.firstIndex = static_cast<int>(s.firstIndex);
+            g.indexCount = static_cast<int>(s.indexCount);
+        }
+        const MaterialLook& look = looks_[static_cast<std::size_t>(item->look)];
+        g.kind = item->kind;
+        g.doubleSided = item->doubleSided;
+        g.material = look.block;
+        g.texture = look.texture ? look.texture : whiteTex_;
+    }
+    g.blended = blended;
+    g.instances.assign(instances.begin() + static_cast<std::ptrdiff_t>(first), instances.begin() + static_cast<std::ptrdiff_t>(first) + count);
+    const int bones = item ? item->bones : caster->bones;
+    if (g.skinned && bones >= 0)
+        g.bones.assign(bones_.begin() + bones, bones_.begin() + bones + gl::kMaxBones);
+    into.push_back(std::move(g));
 }
 
 void GlRenderer::drawTransparent() {
@@ -145,7 +172,10 @@ void GlRenderer::drawTransparent() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (std::size_t i = 0; i < transparent_.size(); ++i) drawBatch(transparent_[i], 1, (opaque_.size() + i) * sizeof(Mat4));
+    for (std::size_t i = 0; i < transparent_.size(); ++i) {
+        drawBatch(transparent_[i], 1, (opaque_.size() + i) * sizeof(Mat4));
+        if (capture_) captureGroup(capture_->groups, &transparent_[i], nullptr, 1, opaque_.size() + i, instances_, true);
+    }
     glDepthMask(GL_TRUE);
 }
 

@@ -97,6 +97,7 @@ void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
         GlMeshCache::bindInstances(g.depthVao, shadowInstanceVbo_, i * sizeof(Mat4));
         glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
         ++counts_.shadowDrawCalls;
+        if (capture_) captureGroup(capture_->shadowGroups, nullptr, &a, static_cast<int>(j - i), i, shadowInstances_, false);
         i = j;
     }
     counts_.shadowCasters = static_cast<int>(casters_.size());
