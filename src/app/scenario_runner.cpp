@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app/scene_file.h"
 #include "platform/runtime/assets.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/registry.h"
@@ -23,6 +24,7 @@ using json::Kind;
 using json::Value;
 
 constexpr double kFloatTolerance = 1e-4;
+constexpr double kMaxDt = 1.0;  // as on the command line; the clock clamps a frame to 0.1 s anyway
 
 std::string inQuotes(std::string_view s) { return json::dump(Value::string(std::string(s))); }
 
@@ -469,10 +471,19 @@ void ScenarioRunner::registerBuiltins() {
             if (!body.isBool() || !body.asBool()) fail("expected true, found " + json::describeFound(body));
         });
 
-    // {"load": 4}: the scene at once, then its first frame.
+    // {"load": 4}: the scene at once, then its first frame. {"load": "fixtures/door.scene.json"}:
+    // a scene file outside the build table, relative to the scenario file.
     registerStep(
         "load",
         [](ScenarioRunner& r, const Value& body) {
+            if (body.isString()) {
+                std::filesystem::path file(body.asString());
+                if (file.is_relative()) file = std::filesystem::path(r.fileName()).parent_path() / file;
+                std::string error;
+                if (!openSceneFile(r.engine(), file, error)) fail(fmt::format("the scene did not load: {}", error));
+                r.engine().frame();
+                return;
+            }
             const int index = static_cast<int>(body.asInt());
             Engine& e = r.engine();
             const auto file = e.scenePath(index);
@@ -488,7 +499,15 @@ void ScenarioRunner::registerBuiltins() {
             }
             e.frame();
         },
-        [](ScenarioRunner&, const Value& body) { nonNegativeInt(body, "build index"); });
+        [](ScenarioRunner&, const Value& body) {
+            if (body.isString()) {
+                if (body.asString().empty()) fail("expected a build index or a scene file path, found an empty string");
+                return;
+            }
+            if (!body.isInteger())
+                fail("expected a build index or a scene file path, found " + json::describeFound(body));
+            nonNegativeInt(body, "build index");
+        });
 
     registerStep(
         "frames", [](ScenarioRunner& r, const Value& body) { r.engine().runFrames(static_cast<int>(body.asInt())); },
@@ -496,13 +515,23 @@ void ScenarioRunner::registerBuiltins() {
 
     // Real seconds at the fixed delta, like a headless run.
     registerStep(
-        "seconds", [](ScenarioRunner& r, const Value& body) { r.engine().runSeconds(body.asNumber()); },
+        "seconds",
+        [](ScenarioRunner& r, const Value& body) {
+            // The frame count must fit, or the run would quietly run no frame at all.
+            const double frames = std::ceil(body.asNumber() / r.engine().fixedDelta() - 1e-6);
+            if (frames > std::numeric_limits<int>::max())
+                fail(fmt::format("seconds: {} at dt {} makes {:.3g} frames, more than {}", json::dump(body),
+                                 r.engine().fixedDelta(), frames, std::numeric_limits<int>::max()));
+            r.engine().runSeconds(body.asNumber());
+        },
         [](ScenarioRunner&, const Value& body) { nonNegativeNumber(body, "seconds"); });
 
     registerStep(
         "dt", [](ScenarioRunner& r, const Value& body) { r.engine().setFixedDelta(static_cast<float>(body.asNumber())); },
         [](ScenarioRunner&, const Value& body) {
-            if (nonNegativeNumber(body, "dt") <= 0) fail("dt: expected a number above 0, found " + json::describeFound(body));
+            const double dt = nonNegativeNumber(body, "dt");
+            if (dt <= 0 || dt > kMaxDt || static_cast<float>(dt) <= 0)
+                fail("dt: expected a number above 0 and at most 1, found " + json::describeFound(body));
         });
 
     registerStep(
