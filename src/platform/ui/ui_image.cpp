@@ -10,7 +10,7 @@ LONGSHOT_REGISTER(UiImage) {
     registerComponent<UiImage, UiGraphic>("UiImage")
         .field("sprite", &UiImage::sprite)
         .field("material", &UiImage::material)
-        .field("imageType", &UiImage::type)  // "type" names the component in scene files
+        .field("type", &UiImage::type)
         .field("fillMethod", &UiImage::fillMethod)
         .field("fillAmount", &UiImage::fillAmount)
         .field("fillOrigin", &UiImage::fillOrigin)

@@ -1,7 +1,5 @@
 #include "platform/ui/ui_theme.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/render/json_read.h"
 #include "platform/render/texture.h"
 #include "platform/runtime/engine.h"
@@ -15,122 +13,133 @@ namespace longshot {
 
 namespace {
 
-using nlohmann::json;
+using json::Value;
 
-// Reads the theme's parts; each failure names the path of the value inside the file.
+// Reads the theme's parts; each failure names the file, the line and column, and the path of the
+// value inside the file.
 class ThemeReader {
 public:
     ThemeReader(const std::filesystem::path& file, std::string& error) : file_(file), error_(error) {}
 
-    bool color(const json& j, const std::string& where, Color& out) {
+    bool color(const Value& j, const std::string& where, Color& out) {
         std::string e;
-        if (renderjson::readColor(j, out, e)) return true;
-        return fail(where, e);
+        return renderjson::readColor(j, out, e) || fail(j, where, withoutPosition(j, e));
     }
-    bool vec2(const json& j, const std::string& where, Vec2& out) {
+    bool vec2(const Value& j, const std::string& where, Vec2& out) {
         std::string e;
-        if (renderjson::readVec2(j, out, e)) return true;
-        return fail(where, e);
+        return renderjson::readVec2(j, out, e) || fail(j, where, withoutPosition(j, e));
     }
-    bool number(const json& j, const std::string& where, float& out) {
-        if (!j.is_number()) return fail(where, "expected a number");
-        out = j.get<float>();
+    // The shared readers start their messages with the value's position; ours puts it first.
+    static std::string withoutPosition(const Value& j, const std::string& e) {
+        const std::string p = renderjson::at(j);
+        return e.rfind(p, 0) == 0 ? e.substr(p.size()) : e;
+    }
+    bool number(const Value& j, const std::string& where, float& out) {
+        if (!j.isNumber()) return fail(j, where, "expected a number, found " + json::describeFound(j));
+        out = static_cast<float>(j.asNumber());
         return true;
     }
-    bool slice(const json& j, const std::string& where, Vec4& out) {
-        if (!j.is_array() || j.size() != 4) return fail(where, "expected [left, bottom, right, top] in sprite pixels");
+    bool slice(const Value& j, const std::string& where, Vec4& out) {
+        if (!j.isArray() || j.size() != 4) return fail(j, where, "expected [left, bottom, right, top] in sprite pixels");
         for (std::size_t i = 0; i < 4; ++i) {
-            if (!j[i].is_number() || j[i].get<float>() < 0) return fail(where, "expected four numbers of 0 or more");
-            out[static_cast<int>(i)] = j[i].get<float>();
+            const Value& v = j.items()[i];
+            if (!v.isNumber() || v.asNumber() < 0) return fail(v, where, "expected four numbers of 0 or more");
+            out[static_cast<int>(i)] = static_cast<float>(v.asNumber());
         }
         return true;
     }
-    bool sprite(const json& j, const std::string& where, AssetRef<Sprite>& out) {
-        if (!j.is_string()) return fail(where, "expected the picture's path, relative to the theme file");
+    bool sprite(const Value& j, const std::string& where, AssetRef<Sprite>& out) {
+        if (!j.isString()) return fail(j, where, "expected the picture's path, relative to the theme file");
         std::string e;
-        auto s = renderjson::loadBeside<Sprite>(file_, j.get<std::string>(), e);
-        if (!s) return fail(where, e);
+        auto s = renderjson::loadBeside<Sprite>(file_, j.asString(), e);
+        if (!s) return fail(j, where, e);
         // Sliced pictures must not wrap: their edges would bleed into the opposite side.
         if (s->texture) s->texture->wrap = TextureWrap::Clamp;
         out.reset(std::move(s));
         return true;
     }
-    bool outline(const json& j, const std::string& where, UiOutline& out) {
-        if (!j.is_object()) return fail(where, "expected {\"width\", \"color\"}");
-        return known(j, where, {"width", "color"}) && (!j.contains("width") || number(j["width"], where + ".width", out.width)) &&
-               (!j.contains("color") || color(j["color"], where + ".color", out.color));
+    bool outline(const Value& j, const std::string& where, UiOutline& out) {
+        if (!j.isObject()) return fail(j, where, "expected {\"width\", \"color\"}");
+        if (!known(j, where, {"width", "color"})) return false;
+        if (const Value* v = j.find("width"); v && !number(*v, where + ".width", out.width)) return false;
+        if (const Value* v = j.find("color"); v && !color(*v, where + ".color", out.color)) return false;
+        return true;
     }
-    bool shadow(const json& j, const std::string& where, UiShadow& out) {
-        if (!j.is_object()) return fail(where, "expected {\"sprite\", \"slice\", \"offset\", \"spread\", \"color\"}");
+    bool shadow(const Value& j, const std::string& where, UiShadow& out) {
+        if (!j.isObject()) return fail(j, where, "expected {\"sprite\", \"slice\", \"offset\", \"spread\", \"color\"}");
+        if (!known(j, where, {"sprite", "slice", "offset", "spread", "color"})) return false;
         out.color = {0, 0, 0, 0.5f};
-        return known(j, where, {"sprite", "slice", "offset", "spread", "color"}) &&
-               (!j.contains("sprite") || sprite(j["sprite"], where + ".sprite", out.sprite)) &&
-               (!j.contains("slice") || slice(j["slice"], where + ".slice", out.slice)) &&
-               (!j.contains("offset") || vec2(j["offset"], where + ".offset", out.offset)) &&
-               (!j.contains("spread") || number(j["spread"], where + ".spread", out.spread)) &&
-               (!j.contains("color") || color(j["color"], where + ".color", out.color));
+        if (const Value* v = j.find("sprite"); v && !sprite(*v, where + ".sprite", out.sprite)) return false;
+        if (const Value* v = j.find("slice"); v && !slice(*v, where + ".slice", out.slice)) return false;
+        if (const Value* v = j.find("offset"); v && !vec2(*v, where + ".offset", out.offset)) return false;
+        if (const Value* v = j.find("spread"); v && !number(*v, where + ".spread", out.spread)) return false;
+        if (const Value* v = j.find("color"); v && !color(*v, where + ".color", out.color)) return false;
+        return true;
     }
-    bool image(const json& j, const std::string& where, UiImageStyle& out) {
-        if (!j.is_object()) return fail(where, "expected an image style object");
-        return known(j, where, {"sprite", "slice", "sliceScale", "color", "shadow", "outline"}) &&
-               (!j.contains("sprite") || sprite(j["sprite"], where + ".sprite", out.sprite)) &&
-               (!j.contains("slice") || slice(j["slice"], where + ".slice", out.slice)) &&
-               (!j.contains("sliceScale") || number(j["sliceScale"], where + ".sliceScale", out.sliceScale)) &&
-               (!j.contains("color") || color(j["color"], where + ".color", out.color)) &&
-               (!j.contains("shadow") || shadow(j["shadow"], where + ".shadow", out.shadow)) &&
-               (!j.contains("outline") || outline(j["outline"], where + ".outline", out.outline));
+    bool image(const Value& j, const std::string& where, UiImageStyle& out) {
+        if (!j.isObject()) return fail(j, where, "expected an image style object");
+        if (!known(j, where, {"sprite", "slice", "sliceScale", "color", "shadow", "outline"})) return false;
+        if (const Value* v = j.find("sprite"); v && !sprite(*v, where + ".sprite", out.sprite)) return false;
+        if (const Value* v = j.find("slice"); v && !slice(*v, where + ".slice", out.slice)) return false;
+        if (const Value* v = j.find("sliceScale"); v && !number(*v, where + ".sliceScale", out.sliceScale)) return false;
+        if (const Value* v = j.find("color"); v && !color(*v, where + ".color", out.color)) return false;
+        if (const Value* v = j.find("shadow"); v && !shadow(*v, where + ".shadow", out.shadow)) return false;
+        if (const Value* v = j.find("outline"); v && !outline(*v, where + ".outline", out.outline)) return false;
+        return true;
     }
-    bool button(const json& j, const std::string& where, UiButtonStyle& out) {
-        if (!j.is_object()) return fail(where, "expected a button style object");
+    bool button(const Value& j, const std::string& where, UiButtonStyle& out) {
+        if (!j.isObject()) return fail(j, where, "expected a button style object");
         if (!known(j, where, {"image", "hover", "pressed", "disabled", "hoverColor", "pressedColor", "disabledColor", "pressScale"})) return false;
-        if (!j.contains("image")) return fail(where, "a button style needs an \"image\"");
-        if (!image(j["image"], where + ".image", out.image)) return false;
+        const Value* img = j.find("image");
+        if (!img) return fail(j, where, "a button style needs an \"image\"");
+        if (!image(*img, where + ".image", out.image)) return false;
         for (auto [key, target] : {std::pair{"hover", &out.hover}, std::pair{"pressed", &out.pressed}, std::pair{"disabled", &out.disabled}})
-            if (j.contains(key) && !sprite(j[key], where + "." + key, *target)) return false;
+            if (const Value* v = j.find(key); v && !sprite(*v, where + "." + key, *target)) return false;
         for (auto [key, target] : {std::pair{"hoverColor", &out.hoverColor}, std::pair{"pressedColor", &out.pressedColor},
                                    std::pair{"disabledColor", &out.disabledColor}})
-            if (j.contains(key) && !color(j[key], where + "." + key, *target)) return false;
-        if (j.contains("pressScale")) {
-            if (!number(j["pressScale"], where + ".pressScale", out.pressScale)) return false;
-            if (out.pressScale <= 0 || out.pressScale > 2) return fail(where + ".pressScale", "expected a scale between 0 and 2");
+            if (const Value* v = j.find(key); v && !color(*v, where + "." + key, *target)) return false;
+        if (const Value* v = j.find("pressScale")) {
+            if (!number(*v, where + ".pressScale", out.pressScale)) return false;
+            if (out.pressScale <= 0 || out.pressScale > 2) return fail(*v, where + ".pressScale", "expected a scale between 0 and 2");
         }
         return true;
     }
-    bool text(const json& j, const std::string& where, UiTextStyle& out) {
-        if (!j.is_object()) return fail(where, "expected a text style object");
+    bool text(const Value& j, const std::string& where, UiTextStyle& out) {
+        if (!j.isObject()) return fail(j, where, "expected a text style object");
         if (!known(j, where, {"size", "bold", "color", "outline", "shadow"})) return false;
-        if (j.contains("size") && (!number(j["size"], where + ".size", out.size) || out.size < 0))
-            return error_.empty() ? fail(where + ".size", "expected a size of 0 or more") : false;
-        if (j.contains("bold")) {
-            if (!j["bold"].is_boolean()) return fail(where + ".bold", "expected true or false");
-            out.bold = j["bold"].get<bool>();
+        if (const Value* v = j.find("size")) {
+            if (!number(*v, where + ".size", out.size)) return false;
+            if (out.size < 0) return fail(*v, where + ".size", "expected a size of 0 or more");
         }
-        if (j.contains("color") && !color(j["color"], where + ".color", out.color)) return false;
-        if (j.contains("outline") && !outline(j["outline"], where + ".outline", out.outline)) return false;
-        if (j.contains("shadow")) {
-            const json& s = j["shadow"];
-            if (!s.is_object()) return fail(where + ".shadow", "expected {\"offset\", \"color\"}");
+        if (const Value* v = j.find("bold")) {
+            if (!v->isBool()) return fail(*v, where + ".bold", "expected true or false");
+            out.bold = v->asBool();
+        }
+        if (const Value* v = j.find("color"); v && !color(*v, where + ".color", out.color)) return false;
+        if (const Value* v = j.find("outline"); v && !outline(*v, where + ".outline", out.outline)) return false;
+        if (const Value* s = j.find("shadow")) {
+            if (!s->isObject()) return fail(*s, where + ".shadow", "expected {\"offset\", \"color\"}");
+            if (!known(*s, where + ".shadow", {"offset", "color"})) return false;
             out.shadowColor = {0, 0, 0, 0.5f};
-            if (!known(s, where + ".shadow", {"offset", "color"})) return false;
-            if (s.contains("offset") && !vec2(s["offset"], where + ".shadow.offset", out.shadowOffset)) return false;
-            if (s.contains("color") && !color(s["color"], where + ".shadow.color", out.shadowColor)) return false;
+            if (const Value* v = s->find("offset"); v && !vec2(*v, where + ".shadow.offset", out.shadowOffset)) return false;
+            if (const Value* v = s->find("color"); v && !color(*v, where + ".shadow.color", out.shadowColor)) return false;
         }
         return true;
     }
-    bool known(const json& j, const std::string& where, std::initializer_list<const char*> keys) {
-        for (auto& [k, v] : j.items()) {
+    bool known(const Value& j, const std::string& where, std::initializer_list<const char*> keys) {
+        for (const Value::Member& m : j.members()) {
             bool ok = false;
-            for (const char* key : keys) ok = ok || k == key;
+            for (const char* key : keys) ok = ok || m.key == key;
             if (!ok) {
                 std::string list;
                 for (const char* key : keys) list += (list.empty() ? "" : ", ") + std::string(key);
-                return fail(where, "unknown field \"" + k + "\" (known: " + list + ")");
+                return fail(m.value, where, "unknown field \"" + m.key + "\" (known: " + list + ")");
             }
         }
         return true;
     }
-    bool fail(const std::string& where, const std::string& what) {
-        error_ = file_.filename().generic_string() + ": " + where + ": " + what;
+    bool fail(const Value& at, const std::string& where, const std::string& what) {
+        error_ = file_.filename().generic_string() + ":" + renderjson::at(at) + where + ": " + what;
         return false;
     }
 
@@ -142,27 +151,29 @@ private:
 }  // namespace
 
 std::shared_ptr<UiTheme> UiTheme::loadFile(const std::filesystem::path& file, std::string& error) {
-    json j;
+    Value j;
     if (!renderjson::parseFile(file, j, error)) return nullptr;
     ThemeReader r(file, error);
-    if (!j.is_object()) return r.fail("theme", "expected an object"), nullptr;
+    if (!j.isObject()) return r.fail(j, "theme", "expected an object"), nullptr;
     if (!r.known(j, "theme", {"fonts", "images", "buttons", "texts"})) return nullptr;
     auto t = std::make_shared<UiTheme>();
-    if (j.contains("fonts")) {
-        const json& f = j["fonts"];
-        if (!f.is_object() || !r.known(f, "fonts", {"regular", "bold"})) return error.empty() ? (r.fail("fonts", "expected {\"regular\", \"bold\"}"), nullptr) : nullptr;
+    if (const Value* f = j.find("fonts")) {
+        if (!f->isObject()) return r.fail(*f, "fonts", "expected {\"regular\", \"bold\"}"), nullptr;
+        if (!r.known(*f, "fonts", {"regular", "bold"})) return nullptr;
         for (auto [key, target] : {std::pair{"regular", &t->regularFont}, std::pair{"bold", &t->boldFont}}) {
-            if (!f.contains(key)) continue;
-            if (!f[key].is_string()) return r.fail(std::string("fonts.") + key, "expected a font file's path"), nullptr;
-            std::filesystem::path p = f[key].get<std::string>();
+            const Value* v = f->find(key);
+            if (!v) continue;
+            if (!v->isString()) return r.fail(*v, std::string("fonts.") + key, "expected a font file's path"), nullptr;
+            std::filesystem::path p = v->asString();
             *target = (p.is_absolute() ? p : (file.parent_path() / p).lexically_normal()).string();
         }
     }
     auto section = [&](const char* name, auto& into, auto read) {
-        if (!j.contains(name)) return true;
-        if (!j[name].is_object()) return r.fail(name, "expected an object of named styles");
-        for (auto& [k, v] : j[name].items())
-            if (!(r.*read)(v, std::string(name) + "." + k, into[k])) return false;
+        const Value* sec = j.find(name);
+        if (!sec) return true;
+        if (!sec->isObject()) return r.fail(*sec, name, "expected an object of named styles");
+        for (const Value::Member& m : sec->members())
+            if (!(r.*read)(m.value, std::string(name) + "." + m.key, into[m.key])) return false;
         return true;
     };
     if (!section("images", t->images, &ThemeReader::image) || !section("buttons", t->buttons, &ThemeReader::button) ||
