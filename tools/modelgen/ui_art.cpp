@@ -212,8 +212,8 @@ std::vector<UiPicture> icons() {
         p.fill(circle({32, 33}, 27), goldDark);
         p.fill(circle({32, 31}, 27), gold);
         p.fill(ring({32, 31}, 20, 3), goldDark);
-        p.fill(roundRect({32, 31}, {4, 11}, 2), goldDark);
-        p.fill(roundRect({28, 25}, {4, 3}, 2), vec4(1, 1, 1, 0.5f));
+        p.fill(polygon(starPoints({32, 32}, 13, 5.5f)), goldDark);
+        p.fill(roundRect({22, 20}, {4, 2.5f}, 2), vec4(1, 1, 1, 0.5f));
     });
     add("icon_pause", [&](Picture& p) {
         p.fill(roundRect({22, 32}, {7, 22}, 3), white);
