@@ -67,10 +67,11 @@ void MeshBuilder::polygon(const std::vector<vec3>& points) {
         mesh_.colors.push_back(color);
         if (joint >= 0) mesh_.joints.push_back(static_cast<std::uint8_t>(joint));
     }
+    std::vector<std::uint16_t>& out = glow ? mesh_.glowIndices : mesh_.indices;
     for (std::size_t i = 1; i + 1 < p.size(); ++i) {
-        mesh_.indices.push_back(base);
-        mesh_.indices.push_back(static_cast<std::uint16_t>(base + i));
-        mesh_.indices.push_back(static_cast<std::uint16_t>(base + i + 1));
+        out.push_back(base);
+        out.push_back(static_cast<std::uint16_t>(base + i));
+        out.push_back(static_cast<std::uint16_t>(base + i + 1));
     }
 }
 

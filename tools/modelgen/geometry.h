@@ -27,8 +27,9 @@ struct MeshData {
     std::vector<vec4> colors;
     std::vector<std::uint8_t> joints;  // one joint per vertex (rigid skinning); empty: not skinned
     std::vector<std::uint16_t> indices;
+    std::vector<std::uint16_t> glowIndices;  // faces that shine at their own colour (lamps, lit windows)
     bool blend = false;  // drawn translucent (water, glass)
-    std::size_t triangles() const { return indices.size() / 3; }
+    std::size_t triangles() const { return (indices.size() + glowIndices.size()) / 3; }
 };
 
 struct Node {
@@ -74,6 +75,7 @@ public:
 
     vec4 color{1};
     int joint = -1;
+    bool glow = false;  // faces drawn unlit, at full colour
     mat4 transform{1};
 
     // A polygon in counter-clockwise order seen from its front (fan-triangulated).

@@ -99,6 +99,11 @@ std::vector<unsigned char> toGlb(const Model& model) {
     blend.name = "VertexColourBlend";
     blend.alphaMode = "BLEND";
     g.materials.push_back(blend);
+    tinygltf::Material glow = opaque;
+    glow.name = "VertexColourGlow";
+    glow.extensions["KHR_materials_unlit"] = tinygltf::Value(tinygltf::Value::Object{});
+    g.materials.push_back(glow);
+    bool anyGlow = false;
 
     for (const MeshData& md : model.meshes) {
         tinygltf::Mesh mesh;
@@ -124,9 +129,20 @@ std::vector<unsigned char> toGlb(const Model& model) {
         }
         prim.indices = w.accessor(md.indices.data(), md.indices.size(), TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
                                   TINYGLTF_TYPE_SCALAR, 2, 1, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
-        mesh.primitives.push_back(prim);
+        if (!md.indices.empty()) mesh.primitives.push_back(prim);
+        if (!md.glowIndices.empty()) {
+            // The same vertices; only the faces and the material differ.
+            tinygltf::Primitive lit = prim;
+            lit.material = 2;
+            lit.indices = w.accessor(md.glowIndices.data(), md.glowIndices.size(), TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
+                                     TINYGLTF_TYPE_SCALAR, 2, 1, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+            mesh.primitives.push_back(lit);
+            anyGlow = true;
+        }
         g.meshes.push_back(mesh);
     }
+    if (anyGlow) g.extensionsUsed.push_back("KHR_materials_unlit");
+    else g.materials.pop_back();
     for (std::size_t i = 0; i < model.meshes.size(); ++i) g.meshes[i].name = model.name + (i ? "_" + std::to_string(i) : "");
 
     tinygltf::Scene scene;

@@ -50,6 +50,7 @@ struct Tri {
     vec3 p[3];
     vec3 n;
     vec4 c;
+    bool glow = false;
 };
 
 void collect(const Model& m, const std::string& clip, float time, vec3 offset, std::vector<Tri>& out) {
@@ -60,10 +61,12 @@ void collect(const Model& m, const std::string& clip, float time, vec3 offset, s
         const Node& n = m.nodes[ni];
         if (n.mesh < 0) continue;
         const MeshData& md = m.meshes[static_cast<std::size_t>(n.mesh)];
-        for (std::size_t i = 0; i + 2 < md.indices.size(); i += 3) {
+        for (const std::vector<std::uint16_t>* list : {&md.indices, &md.glowIndices})
+        for (std::size_t i = 0; i + 2 < list->size(); i += 3) {
             Tri tri;
+            tri.glow = list == &md.glowIndices;
             for (int k = 0; k < 3; ++k) {
-                const std::size_t v = md.indices[i + static_cast<std::size_t>(k)];
+                const std::size_t v = (*list)[i + static_cast<std::size_t>(k)];
                 const mat4& x = n.skinned && !md.joints.empty() ? skin[md.joints[v]] : world[ni];
                 tri.p[k] = vec3(x * vec4(md.positions[v], 1));
                 if (k == 0) tri.n = glm::normalize(vec3(x * vec4(md.normals[v], 0))), tri.c = md.colors[v];
@@ -151,7 +154,7 @@ bool writePreview(const std::vector<PreviewItem>& items, const std::string& file
         if (behind) continue;
         const float area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
         if (area >= 0) continue;  // back face (screen y runs down)
-        const float lit = 0.4f + 0.6f * std::max(0.0f, glm::dot(t.n, light));
+        const float lit = t.glow ? 1.0f : 0.4f + 0.6f * std::max(0.0f, glm::dot(t.n, light));
         const vec3 col = glm::clamp(vec3(t.c) * lit, 0.0f, 1.0f) * 255.0f;
         const int x0 = std::max(0, static_cast<int>(std::floor(std::min({s[0].x, s[1].x, s[2].x}))));
         const int x1 = std::min(W - 1, static_cast<int>(std::ceil(std::max({s[0].x, s[1].x, s[2].x}))));

@@ -110,8 +110,9 @@ Model houseAdobe() {
     return std::move(p.m);
 }
 
-Model houseCity() {
-    Prop p("house_city");
+// `lit`: the night version, some windows lit from inside.
+Model houseCity(bool lit) {
+    Prop p(lit ? "house_city_night" : "house_city");
     MeshBuilder b = p.builder();
     const vec4 brick = rgb(0x9a5a44), stone = rgb(0xc8c0b0), glass = rgb(0x24344a), wood = rgb(0x3a2a20);
     b.color = brick, b.box({0, 3.2f, 0}, {8, 6.4f, 6});
@@ -120,10 +121,22 @@ Model houseCity() {
     b.color = stone, b.box({0, 6.5f, 0}, {8.3f, 0.25f, 6.3f});       // cornice
     b.color = rgb(0x5a5a5e), b.box({2.5f, 6.9f, -1.5f}, {1.2f, 0.8f, 1.2f});  // roof hut
     door(b, {0, 0, 3}, {0, 0, 1}, 1.2f, 2.3f, wood, stone);
-    for (float x : {-2.8f, -1.5f, 1.5f, 2.8f}) window(b, {x, 1.9f, 3}, {0, 0, 1}, 0.8f, 1.2f, glass, stone);
-    for (float x : {-2.8f, -1.4f, 0.0f, 1.4f, 2.8f}) window(b, {x, 4.9f, 3}, {0, 0, 1}, 0.8f, 1.3f, glass, stone);
-    for (float x : {-2.0f, 0.0f, 2.0f}) window(b, {x, 4.9f, -3}, {0, 0, -1}, 0.8f, 1.3f, glass, stone);
-    for (float z : {-1.5f, 1.5f}) window(b, {4, 4.9f, z}, {1, 0, 0}, 0.8f, 1.3f, glass, stone), window(b, {-4, 4.9f, z}, {-1, 0, 0}, 0.8f, 1.3f, glass, stone);
+    const vec4 warm = rgb(0xffd27a);
+    std::uint32_t n = 0;
+    auto win = [&](vec3 c, vec3 normal, float h) {
+        const bool on = lit && hash01(77, n++) < 0.45f;
+        b.glow = false;
+        window(b, c, normal, 0.8f, h, on ? warm : glass, stone);
+        if (on) {  // the pane again, shining
+            b.glow = true;
+            b.color = warm, b.panel(c + normal * 0.014f, glm::cross(vec3(0, 1, 0), normal) * 0.4f, vec3(0, h * 0.5f, 0));
+            b.glow = false;
+        }
+    };
+    for (float x : {-2.8f, -1.5f, 1.5f, 2.8f}) win({x, 1.9f, 3}, {0, 0, 1}, 1.2f);
+    for (float x : {-2.8f, -1.4f, 0.0f, 1.4f, 2.8f}) win({x, 4.9f, 3}, {0, 0, 1}, 1.3f);
+    for (float x : {-2.0f, 0.0f, 2.0f}) win({x, 4.9f, -3}, {0, 0, -1}, 1.3f);
+    for (float z : {-1.5f, 1.5f}) win({4, 4.9f, z}, {1, 0, 0}, 1.3f), win({-4, 4.9f, z}, {-1, 0, 0}, 1.3f);
     return std::move(p.m);
 }
 
@@ -277,8 +290,10 @@ Model car() {
     b.color = glass, b.taperedBox({0, 0.9f, -0.2f}, {1.7f, 2.4f}, {1.5f, 1.5f}, 0.55f, {0, 0, -0.15f});
     b.color = paint, b.box({0, 1.47f, -0.35f}, {1.52f, 0.06f, 1.5f});
     b.color = rgb(0x202020), b.box({0, 0.38f, 2.16f}, {1.84f, 0.2f, 0.1f}), b.box({0, 0.38f, -2.16f}, {1.84f, 0.2f, 0.1f});
+    b.glow = true;
     b.color = rgb(0xf0f0d0), b.panel({0.65f, 0.7f, 2.151f}, {0.18f, 0, 0}, {0, 0.07f, 0}), b.panel({-0.65f, 0.7f, 2.151f}, {0.18f, 0, 0}, {0, 0.07f, 0});
-    b.color = rgb(0xc02020), b.panel({0.65f, 0.7f, -2.151f}, {-0.18f, 0, 0}, {0, 0.07f, 0}), b.panel({-0.65f, 0.7f, -2.151f}, {-0.18f, 0, 0}, {0, 0.07f, 0});
+    b.color = rgb(0xd02020), b.panel({0.65f, 0.7f, -2.151f}, {-0.18f, 0, 0}, {0, 0.07f, 0}), b.panel({-0.65f, 0.7f, -2.151f}, {-0.18f, 0, 0}, {0, 0.07f, 0});
+    b.glow = false;
     for (float x : {-0.82f, 0.82f})
         for (float z : {-1.35f, 1.35f}) wheel(b, {x, 0.34f, z}, 0.34f, 0.24f);
     return std::move(p.m);
@@ -296,7 +311,9 @@ Model truck() {
     b.color = canvas, b.box({0, 2.2f, -1.0f}, {2.35f, 1.2f, 4.3f});     // canvas cover
     b.color = shade(canvas, 0.8f);
     for (float z : {-2.6f, -1.0f, 0.6f}) b.box({0, 2.2f, z}, {2.38f, 1.22f, 0.08f});
+    b.glow = true;
     b.color = rgb(0xf0f0d0), b.panel({0.8f, 1.0f, 3.201f}, {0.12f, 0, 0}, {0, 0.1f, 0}), b.panel({-0.8f, 1.0f, 3.201f}, {0.12f, 0, 0}, {0, 0.1f, 0});
+    b.glow = false;
     for (float x : {-1.0f, 1.0f})
         for (float z : {-2.2f, -0.9f, 2.2f}) wheel(b, {x, 0.48f, z}, 0.48f, 0.32f);
     return std::move(p.m);
@@ -390,7 +407,9 @@ Model lampPost() {
     b.prism({0, 0.5f, 0}, {0, 5.0f, 0}, 0.07f, 0.05f, 6);
     b.prism({0, 4.9f, 0}, {0, 5.1f, 0.9f}, 0.04f, 0.04f, 5);
     b.taperedBox({0, 4.95f, 1.0f}, {0.5f, 0.35f}, {0.2f, 0.15f}, 0.2f);
+    b.glow = true;
     b.color = rgb(0xfff0b0), b.polygonOut({{-0.22f, 4.94f, 0.85f}, {0.22f, 4.94f, 0.85f}, {0.22f, 4.94f, 1.15f}, {-0.22f, 4.94f, 1.15f}}, {0, 5.5f, 1});
+    b.glow = false;
     p.m.addNode("Light", 0, {0, 4.85f, 1.0f});
     return std::move(p.m);
 }
@@ -408,7 +427,9 @@ Model securityCamera() {
     h.color = grey, h.box({0, 0.03f, 0.1f}, {0.16f, 0.02f, 0.36f});  // hood
     h.color = dark, h.prism({0, -0.04f, 0.23f}, {0, -0.04f, 0.25f}, 0.045f, 0.045f, 8);
     h.color = rgb(0x1a3a6a), h.panel({0, -0.04f, 0.2501f}, {0.03f, 0, 0}, {0, 0.03f, 0});
+    h.glow = true;
     h.color = rgb(0xff2020), h.box({0.05f, 0.0f, 0.235f}, {0.015f, 0.015f, 0.01f});
+    h.glow = false;
     p.m.addNode("Lens", head, {0, -0.04f, 0.26f});
     return std::move(p.m);
 }
@@ -454,7 +475,10 @@ Model campfire() {
         const float a = static_cast<float>(i) * 2 * kPi / 3;
         b.prism({std::cos(a) * 0.4f, 0.05f, std::sin(a) * 0.4f}, {0, 0.45f, 0}, 0.06f, 0.05f, 5);
     }
+    b.glow = true;
     b.color = rgb(0xf08020), b.cone({0, 0.05f, 0}, {0, 0.6f, 0}, 0.22f, 5);
+    b.color = rgb(0xffd040), b.cone({0, 0.05f, 0}, {0, 0.4f, 0}, 0.12f, 4);
+    b.glow = false;
     p.m.addNode("Fire", 0, {0, 0.3f, 0});
     return std::move(p.m);
 }
@@ -467,7 +491,8 @@ std::vector<Model> props() {
     p.push_back(wall("wall_brick", rgb(0x9a5a44), {4, 3.0f, 0.3f}, true, true));
     p.push_back(wall("wall_concrete", rgb(0x9a9a96), {4, 3.0f, 0.3f}, false, false));
     p.push_back(houseAdobe());
-    p.push_back(houseCity());
+    p.push_back(houseCity(false));
+    p.push_back(houseCity(true));
     p.push_back(cabin());
     p.push_back(warehouse());
     p.push_back(watchTower());
