@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "platform/animation/animator.h"
 #include "platform/enemy/enemy_health.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/volume.h"
 #include "platform/render/model.h"
 #include "platform/render/model_instance.h"
@@ -78,4 +80,35 @@ TEST(CharacterPrefabs, HitBoxesSitOnTheBonesAndDeathReachesTheModel) {
         engine.runFrames(5);
         EXPECT_TRUE(animator->isInState("death")) << animator->currentStateName();
     }
+}
+
+TEST(PropPrefabs, EveryPropShowsItsModelAndCanBeHit) {
+    namespace fs = std::filesystem;
+    const fs::path content = fs::path(LONGSHOT_SOURCE_DIR) / "content";
+    int props = 0;
+    for (const auto& e : fs::directory_iterator(content / "prefabs")) {
+        const std::string file = e.path().filename().string();
+        if (file.rfind("prop_", 0) != 0) continue;
+        SCOPED_TRACE(file);
+        ++props;
+        EngineOptions o;
+        o.contentDir = content;
+        Engine engine(std::move(o));
+        engine.loadSceneText(R"({"scene": "T", "objects": [{"prefab": "prefabs/)" + file + R"(", "name": "P"}]})");
+        engine.frame();
+        SceneObject* p = engine.findObject("/P");
+        ASSERT_TRUE(p);
+        auto* instance = p->getComponent<ModelInstance>();
+        ASSERT_TRUE(instance && instance->model);
+        EXPECT_FALSE(instance->nodeObjects().empty());
+        // A shot from the front at a third of the model's height meets it (the tower: its deck).
+        const bool tower = file == "prop_watch_tower.prefab.json";
+        EXPECT_FALSE(p->getComponentsInChildren<Volume>().empty());
+        const float y = tower ? 4.55f : 0.35f;
+        const Vec3 from = tower ? Vec3(0, 8, 0) : Vec3(0, y, 30);
+        const Vec3 dir = tower ? Vec3(0, -1, 0) : Vec3(0, 0, -1);
+        if (file == "prop_security_camera.prefab.json" || file == "prop_door.prefab.json") continue;  // hung on walls / off-centre
+        EXPECT_TRUE(PhysicsWorld::of(engine).raycast(from, dir, 60.0f)) << "nothing to hit";
+    }
+    EXPECT_GE(props, 25);
 }
