@@ -1,0 +1,35 @@
+#include "frontend/cash_scrub.h"
+
+#include <string>
+
+#include "platform/runtime/engine.h"
+#include "platform/runtime/guard.h"
+#include "platform/runtime/prefs_store.h"
+#include "platform/runtime/registry.h"
+#include "platform/runtime/scene_object.h"
+#include "platform/tween/tweens.h"
+#include "platform/ui/ui_text.h"
+#include "shared/progress_keys.h"
+
+namespace longshot {
+
+void CashScrub::awake() {
+    Target.reset(object().getComponent<UiText>());
+    Actual();
+}
+
+void CashScrub::Actual() {
+    guarded([&] {
+        const std::string coins = std::to_string(engine().prefs().getInt(keys::Coins, 500));
+        Tweens::of(engine()).textTo(need(Target, "Target"), coins, 3.0f, true, ScrambleMode::All);
+        invoke(&CashScrub::Actual, 3.0f);
+    }, "Actual");
+}
+
+LONGSHOT_REGISTER(CashScrub) {
+    registerComponent<CashScrub, Behaviour>("CashScrub")
+        .field("Target", &CashScrub::Target)
+        .op("Actual", &CashScrub::Actual);
+}
+
+}  // namespace longshot
