@@ -21,7 +21,12 @@ void CashScrub::awake() {
 void CashScrub::Actual() {
     guarded([&] {
         const std::string coins = std::to_string(engine().prefs().getInt(keys::Coins, 500));
-        Tweens::of(engine()).textTo(need(Target, "Target"), coins, 3.0f, true, ScrambleMode::All);
+        UiText& target = need(Target, "Target");
+        // A counter that already shows the balance stays readable: re-scrambling the same
+        // digits every 3 s would leave it unreadable most of the time.
+        Tweens& tweens = Tweens::of(engine());
+        if (target.text != coins && !tweens.isTweening(static_cast<Tracked*>(&target)))
+            tweens.textTo(target, coins, 3.0f, true, ScrambleMode::All);
         invoke(&CashScrub::Actual, 3.0f);
     }, "Actual");
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A coin counter that re-animates to the stored balance every 3 s while its scene lives, so a
-// balance changed anywhere (a purchase, a rewarded video) shows without being told.
+// A coin counter that looks at the stored balance every 3 s while its scene lives and scrambles
+// into it when it changed, so a balance changed anywhere (a purchase, a rewarded video) shows
+// without being told.
 #include "platform/runtime/component.h"
 #include "platform/runtime/handle.h"
 
