@@ -44,6 +44,9 @@ constexpr int kStillPanel = 11;
 constexpr int kZombiePanel = 12;
 constexpr int kWeaponChoicePanel = 13;
 
+// How long the loading panel holds the level scene back.
+constexpr float kLoadingSeconds = 2.5f;
+
 // Reward rows of the briefing panel, by mode.
 constexpr int kChallengeRowOffset = 6;
 constexpr int kZombieRowOffset = 15;
@@ -169,8 +172,11 @@ void MenuManager::update() {
     SceneObject* display = Weapons.get();
     if (display && display->activeSelf() && (!shop || !shop->activeInHierarchy())) display->setActive(false);
     if (sync && LoadingBar) {
-        // Held loads stop at 0.9; the bar reaches its end when the load is released.
-        LoadingBar->fillAmount = std::min(1.0f, sync->progress() / 0.9f);
+        // A held load stops at 0.9 once parsed; the bar also paces itself to the release, so
+        // it fills steadily over the wait instead of jumping to its end.
+        const float parsed = sync->progress() / 0.9f;
+        const float waited = static_cast<float>((engine().clock().time() - loadStartedAt) / kLoadingSeconds);
+        LoadingBar->fillAmount = std::min({1.0f, parsed, waited});
     }
 }
 
@@ -601,7 +607,8 @@ void MenuManager::showLoadingPanel(int level) {
     log::info("show loading///");
     at(Refrences, kLoadingPanel).setActive(true);
     sync = engine().loadSceneAsync(level, true);
-    invoke(&MenuManager::showScene, 2.5f);
+    loadStartedAt = engine().clock().time();
+    invoke(&MenuManager::showScene, kLoadingSeconds);
     if (Ads_Manager* a = ads()) {
         a->ShowSmallBannerTop();
         a->ShowInterstitial();

@@ -163,6 +163,7 @@ private:
     std::int32_t CurrentClickedIndex = 0;
     std::int32_t index = 0;
     std::shared_ptr<SceneLoad> sync;
+    double loadStartedAt = 0;
 };
 
 }  // namespace longshot
