@@ -1,115 +1,27 @@
 #include "app/scenario_runner.h"
 
 #include <algorithm>
-#include <cmath>
 #include <fstream>
-#include <limits>
 #include <mutex>
 #include <ostream>
 #include <sstream>
 
 #include <fmt/format.h>
 
-#include "platform/runtime/assets.h"
+#include "app/scenario_steps.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/registry.h"
-#include "platform/runtime/scene_loader.h"
 
 namespace longshot {
 
-namespace {
-
 using json::Kind;
 using json::Value;
-
-constexpr double kFloatTolerance = 1e-4;
-
-std::string inQuotes(std::string_view s) { return json::dump(Value::string(std::string(s))); }
-
-[[noreturn]] void fail(std::string message) { throw ScenarioError(std::move(message)); }
-
-std::string kindWord(Kind k) {
-    switch (k) {
-        case Kind::Null: return "null";
-        case Kind::Bool: return "a bool";
-        case Kind::Number: return "a number";
-        case Kind::String: return "a string";
-        case Kind::Array: return "an array";
-        case Kind::Object: return "an object";
-    }
-    return "a value";
-}
-
-// ---- preference values -------------------------------------------------------------------------
-
-// A JSON integer is an int, a number with a fraction or exponent a float, a string a string.
-PrefValue prefFromJson(const Value& v, std::string_view key) {
-    if (v.isInteger()) {
-        const std::int64_t i = v.asInt();
-        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
-            fail(fmt::format("pref {}: {} does not fit a 32-bit int", inQuotes(key), i));
-        return static_cast<int>(i);
-    }
-    if (v.isNumber()) {
-        const double d = v.asNumber();
-        if (!std::isfinite(static_cast<float>(d)))
-            fail(fmt::format("pref {}: {} does not fit a float", inQuotes(key), json::dump(v)));
-        return static_cast<float>(d);
-    }
-    if (v.isString()) return v.asString();
-    fail(fmt::format("pref {}: expected an int, a float or a string, found {}", inQuotes(key), json::describeFound(v)));
-}
-
-const char* prefTypeName(const PrefValue& v) {
-    if (std::holds_alternative<int>(v)) return "int";
-    if (std::holds_alternative<float>(v)) return "float";
-    return "string";
-}
-
-std::string describeTyped(const PrefValue& v) { return std::string(prefTypeName(v)) + " " + describe(v); }
-
-bool prefEquals(const PrefValue& a, const PrefValue& b) {
-    if (a.index() != b.index()) return false;
-    if (auto* fa = std::get_if<float>(&a)) return std::fabs(*fa - std::get<float>(b)) <= kFloatTolerance;
-    return a == b;
-}
-
-Value prefJson(const PrefValue& v) {
-    if (auto* i = std::get_if<int>(&v)) return Value::integer(*i);
-    if (auto* f = std::get_if<float>(&v)) return Value::number(*f);
-    return Value::string(std::get<std::string>(v));
-}
-
-// ---- field paths ---------------------------------------------------------------------------------
-
-std::string_view firstName(std::string_view dotted) { return dotted.substr(0, dotted.find_first_of(".[")); }
-
-bool isReference(const TypeDesc& t) {
-    return t.kind == FieldKind::ObjectRef || t.kind == FieldKind::ComponentRef;
-}
-
-// The expected value in the form toJson() gives the field: references written as @ forms or
-// paths become the referenced object's path, enum values given as integers are compared as such.
-Value normalizeExpected(ScenarioRunner& r, const TypeDesc& type, const Value& v) {
-    if (isReference(type) && v.isString()) {
-        std::string why;
-        if (SceneObject* o = r.findObject(v.asString(), why)) return Value::string(o->path());
-        return v;
-    }
-    if (type.kind == FieldKind::List && type.element && v.isArray()) {
-        std::vector<Value> items;
-        for (auto& item : v.items()) items.push_back(normalizeExpected(r, *type.element, item));
-        return Value::array(std::move(items));
-    }
-    return v;
-}
-
-Value actualFor(const TypeDesc& type, const void* addr, const Value& expected) {
-    if (type.kind == FieldKind::Enum && expected.isInteger() && type.enumGet) return Value::integer(type.enumGet(addr));
-    return toJson(type, addr);
-}
-
-}  // namespace
+using scenario::fail;
+using scenario::firstName;
+using scenario::inQuotes;
+using scenario::isReference;
+using scenario::kindWord;
+using scenario::nonNegativeInt;
 
 // ---- registration ----------------------------------------------------------------------------------
 
@@ -281,54 +193,6 @@ RefResolver ScenarioRunner::references() {
     };
 }
 
-namespace {
-
-ValueContext valueContext(ScenarioRunner& r) {
-    ValueContext ctx;
-    ctx.objects = r.references();
-    const std::filesystem::path content = r.engine().contentDir();
-    ctx.assets = [content](const TypeDesc& type, const std::string& path, std::string& error) {
-        return AssetCache::instance().load(content, path, type.cpp, error);
-    };
-    return ctx;
-}
-
-// The component a step names through "component" and the optional "object".
-Component& requireComponent(ScenarioRunner& r, const json::Value& body) {
-    const TypeInfo& type = ScenarioRunner::componentType(*body.find("component"));
-    std::string why;
-    Component* c = r.findComponent(type, body.find("object"), why);
-    if (!c) fail(why);
-    return *c;
-}
-
-FieldTarget requireField(Component& c, const json::Value& body) {
-    std::string error;
-    auto target = resolveFieldPath(c, body.find("field")->asString(), error);
-    if (!target) fail(fmt::format("{}: {}", c.describe(), error));
-    return *target;
-}
-
-void checkComponentTarget(const json::Value& body) {
-    const TypeInfo& type = ScenarioRunner::componentType(*body.find("component"));
-    if (const Value* o = body.find("object")) ScenarioRunner::checkObjectForm(*o);
-    if (const Value* f = body.find("field")) ScenarioRunner::checkFieldName(type, *f);
-}
-
-int nonNegativeInt(const json::Value& v, std::string_view what) {
-    if (!v.isInteger() || v.asInt() < 0 || v.asInt() > std::numeric_limits<int>::max())
-        fail(fmt::format("{}: expected a whole number of 0 or more, found {}", what, json::describeFound(v)));
-    return static_cast<int>(v.asInt());
-}
-
-double nonNegativeNumber(const json::Value& v, std::string_view what) {
-    if (!v.isNumber() || !(v.asNumber() >= 0) || !std::isfinite(v.asNumber()))
-        fail(fmt::format("{}: expected a number of 0 or more, found {}", what, json::describeFound(v)));
-    return v.asNumber();
-}
-
-}  // namespace
-
 // ---- running a file --------------------------------------------------------------------------------
 
 const ScenarioRunner::ExpectKind& ScenarioRunner::expectationKind(const json::Value& body, std::string* keyOut) const {
@@ -439,194 +303,10 @@ ScenarioResult ScenarioRunner::runText(std::string_view text, std::string_view f
 // ---- the built-in steps ----------------------------------------------------------------------------
 
 void ScenarioRunner::registerBuiltins() {
-    // {"prefs": {"Coins": 5, "CurrentXP": 2.5, "Audio": "On"}}
-    registerStep(
-        "prefs",
-        [](ScenarioRunner& r, const Value& body) {
-            for (auto& m : body.members()) r.engine().prefs().set(m.key, prefFromJson(m.value, m.key));
-        },
-        [](ScenarioRunner&, const Value& body) {
-            if (!body.isObject()) fail("expected an object of keys and values, found " + json::describeFound(body));
-            for (auto& m : body.members()) prefFromJson(m.value, m.key);
-        });
-
-    // {"delete_prefs": ["Tutorial"]}
-    registerStep(
-        "delete_prefs",
-        [](ScenarioRunner& r, const Value& body) {
-            for (auto& k : body.items()) r.engine().prefs().deleteKey(k.asString());
-        },
-        [](ScenarioRunner&, const Value& body) {
-            if (!body.isArray()) fail("expected an array of keys, found " + json::describeFound(body));
-            for (auto& k : body.items())
-                if (!k.isString()) fail("expected a key (string), found " + json::describeFound(k));
-        });
-
-    // {"delete_all_prefs": true}
-    registerStep(
-        "delete_all_prefs", [](ScenarioRunner& r, const Value&) { r.engine().prefs().deleteAll(); },
-        [](ScenarioRunner&, const Value& body) {
-            if (!body.isBool() || !body.asBool()) fail("expected true, found " + json::describeFound(body));
-        });
-
-    // {"load": 4}: the scene at once, then its first frame.
-    registerStep(
-        "load",
-        [](ScenarioRunner& r, const Value& body) {
-            const int index = static_cast<int>(body.asInt());
-            Engine& e = r.engine();
-            const auto file = e.scenePath(index);
-            if (file.empty())
-                fail(fmt::format("there is no scene with build index {} (the build table lists {})", index,
-                                 e.sceneTable().size()));
-            const Scene* before = e.activeScene();
-            e.loadScene(index);
-            if (e.activeScene() == before) {
-                std::string detail;
-                for (auto& err : SceneLoader(e.contentDir()).validateFile(file)) detail += "\n  " + err.format();
-                fail(fmt::format("scene {} ({}) did not load{}", index, file.string(), detail));
-            }
-            e.frame();
-        },
-        [](ScenarioRunner&, const Value& body) { nonNegativeInt(body, "build index"); });
-
-    registerStep(
-        "frames", [](ScenarioRunner& r, const Value& body) { r.engine().runFrames(static_cast<int>(body.asInt())); },
-        [](ScenarioRunner&, const Value& body) { nonNegativeInt(body, "frames"); });
-
-    // Real seconds at the fixed delta, like a headless run.
-    registerStep(
-        "seconds", [](ScenarioRunner& r, const Value& body) { r.engine().runSeconds(body.asNumber()); },
-        [](ScenarioRunner&, const Value& body) { nonNegativeNumber(body, "seconds"); });
-
-    registerStep(
-        "dt", [](ScenarioRunner& r, const Value& body) { r.engine().setFixedDelta(static_cast<float>(body.asNumber())); },
-        [](ScenarioRunner&, const Value& body) {
-            if (nonNegativeNumber(body, "dt") <= 0) fail("dt: expected a number above 0, found " + json::describeFound(body));
-        });
-
-    registerStep(
-        "seed", [](ScenarioRunner& r, const Value& body) { r.engine().random().reseed(static_cast<std::uint64_t>(body.asInt())); },
-        [](ScenarioRunner&, const Value& body) {
-            if (!body.isInteger() || body.asInt() < 0)
-                fail("seed: expected a whole number of 0 or more, found " + json::describeFound(body));
-        });
-
-    // {"call": {"component": "GamePlayManager", "op": "GameComplete", "object": "/p", "arg": 3}};
-    // without "component" the operation is one of the object's own (SetActive, Destroy, SendMessage).
-    registerStep(
-        "call",
-        [](ScenarioRunner& r, const Value& body) {
-            const std::string& opName = body.find("op")->asString();
-            const Value* argJson = body.find("arg");
-            std::string error;
-            if (!body.find("component")) {
-                const ObjectOpInfo* op = Registry::instance().findObjectOp(opName);
-                std::string why;
-                SceneObject* o = r.findObject(body.find("object")->asString(), why);
-                if (!o) fail(why);
-                Arg arg;
-                if (op->arg) {
-                    auto a = argFromJson(op->arg, *argJson, valueContext(r), error);
-                    if (!a) fail(fmt::format("\"arg\": {}", error));
-                    arg = *a;
-                }
-                r.engine().runCall([&] { op->call(*o, arg); });
-                return;
-            }
-            Component& c = requireComponent(r, body);
-            const OpInfo* op = c.type()->findOp(opName);
-            if (!op) fail(fmt::format("{} has no operation {}", c.describe(), inQuotes(opName)));
-            Arg arg;
-            if (op->arg) {
-                auto a = argFromJson(op->arg, *argJson, valueContext(r), error);
-                if (!a) fail(fmt::format("\"arg\": {}", error));
-                arg = *a;
-            }
-            // Like any call the runtime makes into a component: a failure ends the call, is logged,
-            // and the play-through goes on (a log expectation can count it).
-            r.engine().runCall([&] {
-                try {
-                    op->call(c, arg);
-                } catch (...) {
-                    c.reportFailure(opName, std::current_exception());
-                }
-            });
-        },
-        [](ScenarioRunner&, const Value& body) {
-            checkMembers(body, {"op"}, {"component", "object", "arg"});
-            const std::string& opName = member(body, "op", Kind::String).asString();
-            const TypeDesc* argType = nullptr;
-            std::string owner;
-            if (const Value* comp = body.find("component")) {
-                const TypeInfo& type = componentType(*comp);
-                if (const Value* o = body.find("object")) checkObjectForm(*o);
-                const OpInfo* op = type.findOp(opName);
-                if (!op) {
-                    std::vector<std::string> names;
-                    for (auto* o : type.allOps()) names.push_back(o->name);
-                    fail(fmt::format("{} has no operation {}{}", type.name, inQuotes(opName), didYouMean(opName, names)));
-                }
-                argType = op->arg;
-                owner = type.name + "." + opName;
-            } else {
-                const Value* o = body.find("object");
-                if (!o) fail("missing member \"component\" (or \"object\" for an object's own operation)");
-                checkObjectForm(*o);
-                const ObjectOpInfo* op = Registry::instance().findObjectOp(opName);
-                if (!op) {
-                    std::vector<std::string> names;
-                    for (auto& oo : Registry::instance().objectOps()) names.push_back(oo.name);
-                    fail(fmt::format("objects have no operation {}{}", inQuotes(opName), didYouMean(opName, names)));
-                }
-                argType = op->arg;
-                owner = opName;
-            }
-            if (argType && !body.find("arg")) fail(fmt::format("{} takes a {}: missing member \"arg\"", owner, argType->name()));
-            if (!argType && body.find("arg")) fail(fmt::format("{} takes no argument: remove \"arg\"", owner));
-        });
-
-    // {"set": {"component": "T", "object": "...", "field": "F", "value": V}}
-    registerStep(
-        "set",
-        [](ScenarioRunner& r, const Value& body) {
-            Component& c = requireComponent(r, body);
-            FieldTarget target = requireField(c, body);
-            std::vector<ValueError> errors;
-            readValue(*target.type, target.addr, *body.find("value"), valueContext(r), errors);
-            if (!errors.empty()) {
-                std::string msg;
-                for (auto& e : errors) msg += (msg.empty() ? "" : "; ") + (e.where.empty() ? "" : e.where + ": ") + e.message;
-                fail(fmt::format("{}.{} on {}: {}", c.typeName(), body.find("field")->asString(), c.object().path(), msg));
-            }
-        },
-        [](ScenarioRunner&, const Value& body) {
-            checkMembers(body, {"component", "field", "value"}, {"object"});
-            checkComponentTarget(body);
-        });
-
-    // {"print": {"component": "T", "object": "...", "field": "F"}} or {"print": {"pref": "K"}}
-    registerStep(
-        "print",
-        [](ScenarioRunner& r, const Value& body) {
-            if (const Value* key = body.find("pref")) {
-                auto v = r.engine().prefs().get(key->asString());
-                r.print(v ? json::dump(prefJson(*v)) : "null");
-                return;
-            }
-            Component& c = requireComponent(r, body);
-            FieldTarget target = requireField(c, body);
-            r.print(json::dump(toJson(*target.type, target.addr)));
-        },
-        [](ScenarioRunner&, const Value& body) {
-            if (body.isObject() && body.find("pref")) {
-                checkMembers(body, {"pref"});
-                member(body, "pref", Kind::String);
-                return;
-            }
-            checkMembers(body, {"component", "field"}, {"object"});
-            checkComponentTarget(body);
-        });
+    scenario::registerPrefSteps(*this);
+    scenario::registerSceneSteps(*this);
+    scenario::registerFieldSteps(*this);
+    scenario::registerObjectSteps(*this);
 
     // {"expect": E}: E's kind is chosen by its members (see registerExpectation).
     registerStep(
@@ -644,146 +324,6 @@ void ScenarioRunner::registerBuiltins() {
         [](ScenarioRunner& r, const Value& body) {
             const ExpectKind& kind = r.expectationKind(body);
             if (kind.check) kind.check(r, body);
-        });
-
-    // ---- expectations ----
-
-    // {"pref": "K", "equals": V} / {"pref": "K", "missing": true}. Types count: int 5, float 5.0
-    // and string "5" are three different values.
-    registerExpectation(
-        "pref",
-        [](ScenarioRunner& r, const Value& body) -> Verdict {
-            const std::string& key = body.find("pref")->asString();
-            const auto seen = r.engine().prefs().get(key);
-            if (const Value* missing = body.find("missing")) {
-                const bool wantMissing = missing->asBool();
-                Verdict v;
-                v.passed = wantMissing == !seen;
-                v.expected = fmt::format("pref {} {}", inQuotes(key), wantMissing ? "missing" : "present");
-                v.seen = seen ? describeTyped(*seen) : "missing";
-                return v;
-            }
-            const PrefValue want = prefFromJson(*body.find("equals"), key);
-            Verdict v;
-            v.expected = fmt::format("pref {} = {}", inQuotes(key), describeTyped(want));
-            if (!seen) {
-                v.seen = "missing";
-                return v;
-            }
-            v.passed = prefEquals(want, *seen);
-            v.seen = describeTyped(*seen);
-            if (!v.passed && want.index() != seen->index()) v.seen += " (the types differ)";
-            return v;
-        },
-        [](ScenarioRunner&, const Value& body) {
-            checkMembers(body, {"pref"}, {"equals", "missing"});
-            const std::string& key = member(body, "pref", Kind::String).asString();
-            const bool equals = body.find("equals"), missing = body.find("missing");
-            if (equals == missing) fail("a pref expectation takes exactly one of \"equals\" and \"missing\"");
-            if (equals) prefFromJson(*body.find("equals"), key);
-            if (missing) member(body, "missing", Kind::Bool);
-        });
-
-    // {"object": "/p", "active": B} (with all its parents) / {"object": "/p", "activeSelf": B}
-    registerExpectation(
-        "object",
-        [](ScenarioRunner& r, const Value& body) -> Verdict {
-            const std::string& form = body.find("object")->asString();
-            const bool self = body.find("activeSelf") != nullptr;
-            const bool want = (self ? body.find("activeSelf") : body.find("active"))->asBool();
-            Verdict v;
-            v.expected = fmt::format("object {} {} {}", inQuotes(form), self ? "activeSelf" : "active", want);
-            std::string why;
-            SceneObject* o = r.findObject(form, why);
-            if (!o) {
-                v.seen = why;
-                return v;
-            }
-            const bool seen = self ? o->activeSelf() : o->activeInHierarchy();
-            v.passed = seen == want;
-            v.seen = fmt::format("{}", seen);
-            if (!self && !seen && o->activeSelf())
-                for (SceneObject* p = o->parent(); p; p = p->parent())
-                    if (!p->activeSelf()) {
-                        v.seen += fmt::format(" (its parent {} is inactive)", p->path());
-                        break;
-                    }
-            return v;
-        },
-        [](ScenarioRunner&, const Value& body) {
-            checkMembers(body, {"object"}, {"active", "activeSelf"});
-            checkObjectForm(*body.find("object"));
-            const bool a = body.find("active"), s = body.find("activeSelf");
-            if (a == s) fail("an object expectation takes exactly one of \"active\" and \"activeSelf\"");
-            member(body, a ? "active" : "activeSelf", Kind::Bool);
-        });
-
-    // {"component": "T", "object": "...", "field": "F", "equals": V}
-    registerExpectation(
-        "component",
-        [](ScenarioRunner& r, const Value& body) -> Verdict {
-            const TypeInfo& type = componentType(*body.find("component"));
-            const std::string& field = body.find("field")->asString();
-            const Value& want = *body.find("equals");
-            Verdict v;
-            v.expected = fmt::format("{}.{}{} = {}", type.name, field,
-                                     body.find("object") ? " on " + body.find("object")->asString() : std::string(),
-                                     json::dump(want));
-            std::string why;
-            Component* c = r.findComponent(type, body.find("object"), why);
-            if (!c) {
-                v.seen = why;
-                return v;
-            }
-            auto target = resolveFieldPath(*c, field, why);
-            if (!target) {
-                v.seen = why;
-                return v;
-            }
-            const Value normalized = normalizeExpected(r, *target->type, want);
-            const Value actual = actualFor(*target->type, target->addr, normalized);
-            v.passed = jsonEquals(actual, normalized);
-            v.seen = json::dump(actual);
-            return v;
-        },
-        [](ScenarioRunner&, const Value& body) {
-            checkMembers(body, {"component", "field", "equals"}, {"object"});
-            checkComponentTarget(body);
-        });
-
-    // {"scene": N}: the build index of the active scene.
-    registerExpectation(
-        "scene",
-        [](ScenarioRunner& r, const Value& body) -> Verdict {
-            const int want = static_cast<int>(body.find("scene")->asInt());
-            const Scene* s = r.engine().activeScene();
-            const int seen = s ? s->buildIndex() : -1;
-            Verdict v;
-            v.passed = seen == want;
-            v.expected = fmt::format("scene {}", want);
-            v.seen = s ? fmt::format("scene {} ({})", seen, s->name()) : "no scene";
-            return v;
-        },
-        [](ScenarioRunner&, const Value& body) {
-            checkMembers(body, {"scene"});
-            nonNegativeInt(*body.find("scene"), "scene");
-        });
-
-    // {"timescale": X}
-    registerExpectation(
-        "timescale",
-        [](ScenarioRunner& r, const Value& body) -> Verdict {
-            const double want = body.find("timescale")->asNumber();
-            const float seen = r.engine().clock().timeScale;
-            Verdict v;
-            v.passed = std::fabs(seen - want) <= kFloatTolerance;
-            v.expected = fmt::format("timescale {}", want);
-            v.seen = fmt::format("timescale {}", seen);
-            return v;
-        },
-        [](ScenarioRunner&, const Value& body) {
-            checkMembers(body, {"timescale"});
-            member(body, "timescale", Kind::Number);
         });
 
     // {"log": "text", "count": N}: lines logged since the file began that contain the text;

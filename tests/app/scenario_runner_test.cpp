@@ -212,6 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
         CannotRunCase{"IntPrefOutOfRange", R"([{"prefs": {"A": 3000000000}}])", "does not fit a 32-bit int"},
         CannotRunCase{"NegativeFrames", R"([{"frames": -1}])", "expected a whole number of 0 or more"},
         CannotRunCase{"ZeroDt", R"([{"dt": 0}])", "expected a number above 0"},
+        CannotRunCase{"HugeDt", R"([{"dt": 1e300}])", "at most 1"},
+        CannotRunCase{"SecondsPastWhatFits", R"([{"seconds": 1e300}])", "frames, more than 2147483647"},
+        CannotRunCase{"FramesPastWhatFits", R"([{"frames": 99999999999999999999999}])", "expected a whole number of 0 or more"},
         CannotRunCase{"MissingObject", R"([{"call": {"component": "ScnManager", "object": "/Nobody", "op": "GameComplete"}}])",
                       "no object at \"/Nobody\""},
         CannotRunCase{"ObjectWithoutComponent",
@@ -402,6 +405,49 @@ TEST_F(ScenarioRunnerTest, SeedRepeatsTheDraws) {
     EXPECT_EQ(engine.random().value(), first);
 }
 
+// ---- transforms ----------------------------------------------------------------------------------
+
+TEST_F(ScenarioRunnerTest, PlaceSetsAndExpectationsReadPositionsAndRotations) {
+    const ScenarioResult r = run(R"([
+        {"place": {"object": "/Canvas", "position": [1, 0, 0], "rotation": [0, 90, 0]}},
+        {"place": {"object": "/Canvas/P2", "localPosition": [0, 0, 2]}},
+        {"expect": {"object": "/Canvas/P2", "position": [3, 0, 0]}},
+        {"expect": {"object": "/Canvas/P2", "localPosition": [0, 0, 2]}},
+        {"expect": {"object": "/Canvas/P2", "rotation": [0, 90, 0]}},
+        {"expect": {"object": "/Canvas/P2", "localRotation": [0, 0, 0]}},
+        {"expect": {"object": "/Canvas", "rotation": [180, 270, 180]}},
+        {"expect": {"object": "/Canvas/P2", "position": [3.00005, 0, 0]}},
+        {"print": {"object": "/Canvas/P2", "transform": "position"}},
+        {"place": {"object": "/Canvas/P2", "position": [0, 0, 4.99]}},
+        {"expect": {"object": "/Canvas/P2", "position": [0, 0, 5]}},
+        {"expect": {"object": "/Canvas", "rotation": [0, 91, 0]}},
+        {"expect": {"object": "/Nobody", "position": [0, 0, 0]}}
+    ])");
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.passed, 6) << out.str();
+    EXPECT_EQ(r.failed, 3) << out.str();
+    EXPECT_NE(out.str().find("print: [3.0,0.0,0.0]\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("expected object \"/Canvas/P2\" position [0, 0, 5], seen [0, 0, 4.99]"), std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("seen no object at \"/Nobody\""), std::string::npos) << out.str();
+    const Vec3 p = engine.findObject("/Canvas/P2")->transform().position();
+    EXPECT_NEAR(p.z, 4.99f, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transforms, CannotRun,
+    ::testing::Values(
+        CannotRunCase{"PlaceNothing", R"([{"place": {"object": "/Canvas"}}])", "give \"position\""},
+        CannotRunCase{"PlaceBoth", R"([{"place": {"object": "/Canvas", "position": [0, 0, 0], "localPosition": [0, 0, 0]}}])",
+                      "set the same thing"},
+        CannotRunCase{"PlaceTwoNumbers", R"([{"place": {"object": "/Canvas", "rotation": [0, 0]}}])",
+                      "expected [x, y, z] of finite numbers"},
+        CannotRunCase{"PlaceMissingObject", R"([{"place": {"object": "/Nobody", "position": [0, 0, 0]}}])",
+                      "no object at \"/Nobody\""},
+        CannotRunCase{"PrintUnknownPart", R"([{"print": {"object": "/Canvas", "transform": "scale"}}])",
+                      "expected \"position\", \"localPosition\""}),
+    [](const auto& info) { return info.param.name; });
+
 // ---- scenes by build index ----------------------------------------------------------------------
 
 TEST(ScenarioRunnerLoad, LoadRunsTheFirstFrameOfTheScene) {
@@ -435,6 +481,51 @@ TEST(ScenarioRunnerLoad, LoadRunsTheFirstFrameOfTheScene) {
     ASSERT_TRUE(broken.error);
     EXPECT_NE(broken.error->find("unknown component type \"NoSuchType\""), std::string::npos) << *broken.error;
     EXPECT_EQ(engine.activeScene()->buildIndex(), 0);
+    fs::remove_all(dir);
+    log::setQuiet(false);
+}
+
+TEST(ScenarioRunnerLoad, LoadTakesASceneFileRelativeToTheScenario) {
+    log::setQuiet(true);
+    const fs::path dir = fs::temp_directory_path() / ("longshot-scenario-file-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "content" / "scenes");
+    fs::create_directories(dir / "qa" / "fixtures");
+    std::ofstream(dir / "content" / "scenes" / "build.json") << R"(["zero.scene.json"])";
+    std::ofstream(dir / "content" / "scenes" / "zero.scene.json") << R"({"scene": "Zero", "objects": []})";
+    std::ofstream(dir / "qa" / "fixtures" / "door.scene.json")
+        << R"({"scene": "Door", "objects": [{"name": "Manager", "components": [{"type": "ScnManager"}]}]})";
+    std::ofstream(dir / "qa" / "fixtures" / "broken.scene.json")
+        << R"({"scene": "Broken", "objects": [{"name": "M", "components": [{"type": "NoSuchType"}]}]})";
+    const fs::path scenario = dir / "qa" / "door.json";
+    std::ofstream(scenario) << R"([
+        {"load": 0},
+        {"load": "fixtures/door.scene.json"},
+        {"expect": {"component": "ScnManager", "field": "Frames", "equals": 1}},
+        {"expect": {"object": "/Manager", "active": true}}
+    ])";
+
+    EngineOptions options;
+    options.contentDir = dir / "content";
+    Engine engine(std::move(options));
+    std::ostringstream out;
+    ScenarioRunner runner(engine, out);
+    const ScenarioResult r = runner.runFile(scenario);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.passed, 2) << out.str();
+    EXPECT_EQ(engine.activeScene()->name(), "Door");
+    EXPECT_EQ(engine.activeScene()->buildIndex(), -1);
+
+    // A scene with errors or no file at all stops the file and keeps the current scene.
+    for (const char* step : {R"([{"load": "fixtures/broken.scene.json"}])", R"([{"load": "fixtures/absent.scene.json"}])",
+                             R"([{"load": "fixtures"}])"}) {
+        const ScenarioResult bad = runner.runText(step, (dir / "qa" / "bad.json").string());
+        ASSERT_TRUE(bad.error) << step;
+        EXPECT_NE(bad.error->find("the scene did not load"), std::string::npos) << *bad.error;
+        EXPECT_EQ(engine.activeScene()->name(), "Door");
+    }
+    const ScenarioResult typed = runner.runText(R"([{"load": true}])", "typed.json");
+    ASSERT_TRUE(typed.error);
+    EXPECT_NE(typed.error->find("expected a build index or a scene file path"), std::string::npos) << *typed.error;
     fs::remove_all(dir);
     log::setQuiet(false);
 }
