@@ -38,10 +38,18 @@ int validatePaths(const std::vector<fs::path>& paths, const fs::path& contentDir
     for (const fs::path& p : paths) {
         std::error_code ec;
         if (fs::is_directory(p, ec)) {
+            // A directory named like a scene file was almost certainly meant to be one.
+            if (isCheckedFile(p)) {
+                problems.push_back(fmt::format("{}: is a directory, not a file", p.string()));
+                continue;
+            }
             std::vector<fs::path> found;
             for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::recursive_directory_iterator();
-                 it.increment(ec))
-                if (it->is_regular_file(ec) && isCheckedFile(it->path())) found.push_back(it->path());
+                 it.increment(ec)) {
+                if (!isCheckedFile(it->path())) continue;
+                if (it->is_regular_file(ec)) found.push_back(it->path());
+                else if (it->is_directory(ec)) problems.push_back(fmt::format("{}: is a directory, not a file", it->path().string()));
+            }
             if (ec) problems.push_back(fmt::format("{}: cannot read the directory: {}", p.string(), ec.message()));
             std::sort(found.begin(), found.end());
             files.insert(files.end(), found.begin(), found.end());
