@@ -14,6 +14,7 @@
 #include "app/app_files.h"
 #include "app/player.h"
 #include "app/scenario_runner.h"
+#include "app/scene_file.h"
 #include "app/validate.h"
 #include "app/version.h"
 #include "platform/analytics/analytics_service.h"
@@ -66,6 +67,7 @@ private:
 struct RunOptions {
     bool headless = false;
     int scene = 0;
+    std::string sceneFile;  // instead of a build index
     std::int64_t frames = 0;
     double seconds = 0;
     bool hasFrames = false, hasSeconds = false;
@@ -151,12 +153,21 @@ int runCommand(const RunOptions& o, std::ostream& err) {
     Engine engine(std::move(eo));
     AnalyticsService::of(engine).setDirectory(paths.dataDir);
 
-    engine.loadScene(o.scene);
-    const Scene* scene = engine.activeScene();
-    if (!scene || scene->buildIndex() != o.scene) {
-        err << fmt::format("longshot: scene {} could not be loaded (see the log above; the build table lists {} scene{})\n",
-                           o.scene, engine.sceneTable().size(), engine.sceneTable().size() == 1 ? "" : "s");
-        return 1;
+    if (!o.sceneFile.empty()) {
+        std::string error;
+        if (!openSceneFile(engine, o.sceneFile, error)) {
+            log::error("{}", error);
+            err << "longshot: the scene could not be loaded: " << error << '\n';
+            return 1;
+        }
+    } else {
+        engine.loadScene(o.scene);
+        const Scene* scene = engine.activeScene();
+        if (!scene || scene->buildIndex() != o.scene) {
+            err << fmt::format("longshot: scene {} could not be loaded (see the log above; the build table lists {} scene{})\n",
+                               o.scene, engine.sceneTable().size(), engine.sceneTable().size() == 1 ? "" : "s");
+            return 1;
+        }
     }
 
     if (windowed) return runDesktop(engine, desktop);
@@ -317,7 +328,11 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     runCmd->add_flag("--headless", run.headless, "Run without a window");
     runCmd->add_option("--screenshot", run.screenshot,
                        "Render --frames frames (default 1), write the last one to this PNG file and stop");
-    runCmd->add_option("--scene", run.scene, "Build index of the first scene")->check(CLI::NonNegativeNumber)->capture_default_str();
+    CLI::Option* sceneOpt = runCmd->add_option("--scene", run.scene, "Build index of the first scene")
+                                ->check(CLI::NonNegativeNumber)
+                                ->capture_default_str();
+    runCmd->add_option("--scene-file", run.sceneFile, "Start from this scene file instead of a build index")
+        ->excludes(sceneOpt);
     CLI::Option* framesOpt =
         runCmd->add_option("--frames", run.frames, "Run this many frames as fast as possible, then stop")->check(CLI::NonNegativeNumber);
     CLI::Option* secondsOpt =

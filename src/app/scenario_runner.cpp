@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app/scene_file.h"
 #include "platform/runtime/assets.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/registry.h"
@@ -469,10 +470,19 @@ void ScenarioRunner::registerBuiltins() {
             if (!body.isBool() || !body.asBool()) fail("expected true, found " + json::describeFound(body));
         });
 
-    // {"load": 4}: the scene at once, then its first frame.
+    // {"load": 4}: the scene at once, then its first frame. {"load": "fixtures/door.scene.json"}:
+    // a scene file outside the build table, relative to the scenario file.
     registerStep(
         "load",
         [](ScenarioRunner& r, const Value& body) {
+            if (body.isString()) {
+                std::filesystem::path file(body.asString());
+                if (file.is_relative()) file = std::filesystem::path(r.fileName()).parent_path() / file;
+                std::string error;
+                if (!openSceneFile(r.engine(), file, error)) fail(fmt::format("the scene did not load: {}", error));
+                r.engine().frame();
+                return;
+            }
             const int index = static_cast<int>(body.asInt());
             Engine& e = r.engine();
             const auto file = e.scenePath(index);
@@ -488,7 +498,15 @@ void ScenarioRunner::registerBuiltins() {
             }
             e.frame();
         },
-        [](ScenarioRunner&, const Value& body) { nonNegativeInt(body, "build index"); });
+        [](ScenarioRunner&, const Value& body) {
+            if (body.isString()) {
+                if (body.asString().empty()) fail("expected a build index or a scene file path, found an empty string");
+                return;
+            }
+            if (!body.isInteger())
+                fail("expected a build index or a scene file path, found " + json::describeFound(body));
+            nonNegativeInt(body, "build index");
+        });
 
     registerStep(
         "frames", [](ScenarioRunner& r, const Value& body) { r.engine().runFrames(static_cast<int>(body.asInt())); },

@@ -209,5 +209,25 @@ TEST_F(CliTest, RunStopsAfterItsFramesAndFailsWithoutItsScene) {
     EXPECT_TRUE(fs::exists(dir / "data" / "longshot.log"));
 }
 
+TEST_F(CliTest, RunOpensASceneFileOutsideTheBuildTable) {
+    write("content/scenes/build.json", R"(["only.scene.json"])");
+    write("content/scenes/only.scene.json", R"({"scene": "Only", "objects": []})");
+    const fs::path test = write("qa/test.scene.json", R"({"scene": "Test", "objects": [{"name": "A"}]})");
+    const fs::path broken = write("qa/broken.scene.json", R"({"scene": "B", "objects": [{"name": "A", "layer": 40}]})");
+    ::setenv("LONGSHOT_CONTENT_DIR", (dir / "content").c_str(), 1);
+    const std::string data = (dir / "data").string();
+    const int ok = cli({"run", "--headless", "--scene-file", test.string(), "--frames", "3", "--data-dir", data});
+    const std::string okErr = err.str();
+    const int bad = cli({"run", "--headless", "--scene-file", broken.string(), "--frames", "1", "--data-dir", data});
+    const std::string badErr = err.str();
+    const int both = cli({"run", "--headless", "--scene", "0", "--scene-file", test.string(), "--data-dir", data});
+    ::setenv("LONGSHOT_CONTENT_DIR", LONGSHOT_SOURCE_DIR "/content", 1);
+    EXPECT_EQ(ok, 0) << okErr;
+    EXPECT_EQ(bad, 1);
+    EXPECT_NE(badErr.find("broken.scene.json has errors"), std::string::npos) << badErr;
+    EXPECT_NE(badErr.find(":1:"), std::string::npos) << badErr;
+    EXPECT_EQ(both, 2);
+}
+
 }  // namespace
 }  // namespace longshot

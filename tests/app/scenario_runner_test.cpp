@@ -439,6 +439,51 @@ TEST(ScenarioRunnerLoad, LoadRunsTheFirstFrameOfTheScene) {
     log::setQuiet(false);
 }
 
+TEST(ScenarioRunnerLoad, LoadTakesASceneFileRelativeToTheScenario) {
+    log::setQuiet(true);
+    const fs::path dir = fs::temp_directory_path() / ("longshot-scenario-file-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "content" / "scenes");
+    fs::create_directories(dir / "qa" / "fixtures");
+    std::ofstream(dir / "content" / "scenes" / "build.json") << R"(["zero.scene.json"])";
+    std::ofstream(dir / "content" / "scenes" / "zero.scene.json") << R"({"scene": "Zero", "objects": []})";
+    std::ofstream(dir / "qa" / "fixtures" / "door.scene.json")
+        << R"({"scene": "Door", "objects": [{"name": "Manager", "components": [{"type": "ScnManager"}]}]})";
+    std::ofstream(dir / "qa" / "fixtures" / "broken.scene.json")
+        << R"({"scene": "Broken", "objects": [{"name": "M", "components": [{"type": "NoSuchType"}]}]})";
+    const fs::path scenario = dir / "qa" / "door.json";
+    std::ofstream(scenario) << R"([
+        {"load": 0},
+        {"load": "fixtures/door.scene.json"},
+        {"expect": {"component": "ScnManager", "field": "Frames", "equals": 1}},
+        {"expect": {"object": "/Manager", "active": true}}
+    ])";
+
+    EngineOptions options;
+    options.contentDir = dir / "content";
+    Engine engine(std::move(options));
+    std::ostringstream out;
+    ScenarioRunner runner(engine, out);
+    const ScenarioResult r = runner.runFile(scenario);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.passed, 2) << out.str();
+    EXPECT_EQ(engine.activeScene()->name(), "Door");
+    EXPECT_EQ(engine.activeScene()->buildIndex(), -1);
+
+    // A scene with errors or no file at all stops the file and keeps the current scene.
+    for (const char* step : {R"([{"load": "fixtures/broken.scene.json"}])", R"([{"load": "fixtures/absent.scene.json"}])",
+                             R"([{"load": "fixtures"}])"}) {
+        const ScenarioResult bad = runner.runText(step, (dir / "qa" / "bad.json").string());
+        ASSERT_TRUE(bad.error) << step;
+        EXPECT_NE(bad.error->find("the scene did not load"), std::string::npos) << *bad.error;
+        EXPECT_EQ(engine.activeScene()->name(), "Door");
+    }
+    const ScenarioResult typed = runner.runText(R"([{"load": true}])", "typed.json");
+    ASSERT_TRUE(typed.error);
+    EXPECT_NE(typed.error->find("expected a build index or a scene file path"), std::string::npos) << *typed.error;
+    fs::remove_all(dir);
+    log::setQuiet(false);
+}
+
 // ---- extensions ----------------------------------------------------------------------------------------
 
 TEST_F(ScenarioRunnerTest, StepsAndExpectationsCanBeRegisteredByName) {

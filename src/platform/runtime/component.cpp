@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/runtime/behaviour_tasks.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/guard.h"
 #include "platform/runtime/lifecycle.h"
@@ -93,6 +94,14 @@ void Lifecycle::disableIfEnabled(Component& c) {
 
 // ---- Behaviour -------------------------------------------------------------------------------
 
+Behaviour::Behaviour() = default;
+Behaviour::~Behaviour() = default;
+
+BehaviourTasks& Behaviour::tasks() {
+    if (!tasks_) tasks_ = std::make_unique<BehaviourTasks>();
+    return *tasks_;
+}
+
 void Behaviour::setEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
@@ -128,10 +137,13 @@ void Behaviour::invoke(std::string_view name, float delay) {
 }
 
 bool Behaviour::isInvoking(std::string_view name) const {
-    for (const DelayedCall* c : pendingCalls_)
+    if (!tasks_) return false;
+    for (const DelayedCall* c : tasks_->calls)
         if (c->name == name) return true;
     return false;
 }
+
+bool Behaviour::isInvoking() const { return tasks_ && !tasks_->calls.empty(); }
 
 void Behaviour::cancelInvoke(std::string_view name) {
     if (Engine* e = engineIfAny()) e->cancelCalls(*this, name);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -17,8 +18,7 @@ class Engine;
 class SceneObject;
 class Transform;
 struct TypeInfo;
-struct DelayedCall;
-struct RunningSequence;
+struct BehaviourTasks;
 
 // Physics notifications carry these; the physics service defines them.
 class Volume;
@@ -84,6 +84,9 @@ private:
 
 class Behaviour : public Component {
 public:
+    Behaviour();
+    ~Behaviour() override;
+
     bool isBehaviour() const override { return true; }
 
     bool enabled() const { return enabled_; }
@@ -105,7 +108,7 @@ public:
         return isInvoking(opName(typeid(T), &op, sizeof(op)));
     }
     bool isInvoking(std::string_view opName) const;
-    bool isInvoking() const { return !pendingCalls_.empty(); }
+    bool isInvoking() const;
     template <class T>
     void cancelInvoke(void (T::*op)()) {
         cancelInvoke(opName(typeid(T), &op, sizeof(op)));
@@ -121,18 +124,20 @@ public:
     void stopAllSequences();
     bool sequenceRunning(std::string_view name) const;
 
-    // -- runtime internals --------------------------------------------------------------------
-    std::size_t listIndex_ = static_cast<std::size_t>(-1);
-    std::vector<DelayedCall*> pendingCalls_;
-    std::vector<RunningSequence*> runningSequences_;  // not yet stopped
-
 private:
     friend class Engine;
     friend class SceneObject;
     friend struct Lifecycle;
+    friend class DelayedCalls;
+    friend class SequenceRunner;
     void scheduleCall(std::string name, std::function<void()> fn, float delay);
     static std::string opName(const std::type_info& type, const void* memberPtr, std::size_t size);
+    // The runtime's queues for this behaviour, made on first use (behaviour_tasks.h).
+    BehaviourTasks& tasks();
+    BehaviourTasks* tasksIfAny() const { return tasks_.get(); }
 
+    std::unique_ptr<BehaviourTasks> tasks_;
+    std::size_t listIndex_ = static_cast<std::size_t>(-1);  // place in the engine's update list
     bool enabled_ = true;
     bool started_ = false;
     bool enabledNotified_ = false;  // onEnable sent and onDisable not yet

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#include "platform/runtime/json.h"
+#include "platform/runtime/behaviour_tasks.h"
 #include "platform/runtime/lifecycle.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/paths.h"
@@ -22,10 +20,6 @@ constexpr double kTimeEpsilon = 1e-6;
 
 Engine* Engine::current() { return g_current; }
 
-SceneLoad::~SceneLoad() {
-    if (worker_.joinable()) worker_.join();
-}
-
 Engine::Engine(EngineOptions options)
     : headless_(options.headless),
       fixedDelta_(options.fixedDelta > 0 ? options.fixedDelta : 0.02f),
@@ -38,24 +32,19 @@ Engine::Engine(EngineOptions options)
     persistent_->engine_ = this;
     active_ = std::make_unique<Scene>("Empty", -1);
     active_->engine_ = this;
-    readSceneTable();
 }
 
 Engine::~Engine() {
     // Loads asked for by components as they end are refused: there is no engine left to run them.
     shuttingDown_ = true;
-    for (auto& l : backgroundLoads_)
-        if (l->worker_.joinable()) l->worker_.join();
-    backgroundLoads_.clear();
+    loads_.shutDown();
     // Scenes go before the services: components may still call into them while they end.
     unloadActive();
     if (persistent_) {
         forEachService([&](EngineService& svc) { svc.sceneUnloading(*this, *persistent_); });
         while (!persistent_->roots_.empty()) persistent_->roots_.back()->destroyNow();
     }
-    for (auto& c : calls_) c.reset();
-    for (auto& s : sequences_)
-        if (s->handle) s->handle.destroy();
+    calls_.clear();
     sequences_.clear();
     serviceOrder_.clear();
     services_.clear();
@@ -66,32 +55,6 @@ Engine::~Engine() {
 template <class F>
 void Engine::forEachService(F&& f) {
     for (std::size_t i = 0; i < serviceOrder_.size(); ++i) f(*serviceOrder_[i]);
-}
-
-void Engine::readSceneTable() {
-    const auto file = contentDir_ / "scenes" / "build.json";
-    std::ifstream in(file);
-    if (!in) return;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    auto parsed = json::parse(text);
-    if (!parsed || !parsed.value->isArray()) {
-        log::error("{}: the build table must be a JSON array of scene file names", file.string());
-        return;
-    }
-    for (const auto& item : parsed.value->items()) {
-        if (!item.isString()) {
-            log::error("{}:{}:{}: expected a scene file name", file.string(), item.pos().line, item.pos().column);
-            continue;
-        }
-        sceneTable_.push_back(item.asString());
-    }
-}
-
-std::filesystem::path Engine::scenePath(int buildIndex) const {
-    if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= sceneTable_.size()) return {};
-    return contentDir_ / "scenes" / sceneTable_[static_cast<std::size_t>(buildIndex)];
 }
 
 std::vector<Scene*> Engine::scenes() const {
@@ -142,8 +105,9 @@ void Engine::frame(float realDelta) {
 
     dispatch(&Behaviour::update, "update");
 
-    runDelayedCalls();
-    runSequences();
+    // Calls scheduled during this phase wait for the next frame.
+    calls_.runDue(clock_.time() + kTimeEpsilon);
+    sequences_.runDue();
 
     forEachService([&](EngineService& svc) { svc.afterUpdate(*this); });
 
@@ -211,22 +175,11 @@ void Engine::behaviourEnabled(Behaviour& b) {
 
 void Engine::behaviourDisabled(Behaviour& b) { updating_.remove(&b); }
 
-void Engine::stop(RunningSequence& s) {
-    if (s.stopped) return;
-    s.stopped = true;
-    if (Behaviour* b = s.owner.get()) {
-        auto& list = b->runningSequences_;
-        list.erase(std::remove(list.begin(), list.end(), &s), list.end());
-    }
-}
-
 // Through each behaviour's own list: unloading a large scene must not walk every sequence per object.
 void Engine::objectDeactivated(SceneObject& o) {
     for (std::size_t i = 0; i < o.components().size(); ++i) {
         Component& c = *o.components()[i];
-        if (!c.isBehaviour()) continue;
-        auto& list = static_cast<Behaviour&>(c).runningSequences_;
-        while (!list.empty()) stop(*list.back());
+        if (c.isBehaviour()) sequences_.stopAll(static_cast<Behaviour&>(c));
     }
 }
 
@@ -234,10 +187,8 @@ void Engine::componentGone(Component& c) {
     if (c.isBehaviour()) {
         auto& b = static_cast<Behaviour&>(c);
         updating_.remove(&b);
-        for (DelayedCall* call : b.pendingCalls_) call->cancelled = true;
-        cancelledCalls_ += b.pendingCalls_.size();
-        b.pendingCalls_.clear();
-        while (!b.runningSequences_.empty()) stop(*b.runningSequences_.back());
+        calls_.cancel(b, {});
+        sequences_.stopAll(b);
     }
     forEachService([&](EngineService& svc) { svc.componentDestroyed(*this, c); });
 }
@@ -299,153 +250,26 @@ void Engine::flushDestroyed() {
     --changingScene_;
 }
 
-// ---- delayed calls ---------------------------------------------------------------------------
+// ---- delayed calls and sequences -------------------------------------------------------------
 
 void Engine::scheduleCall(Behaviour& owner, std::string name, std::function<void()> fn, float delay) {
-    auto call = std::make_unique<DelayedCall>();
-    call->owner.reset(&owner);
-    call->name = std::move(name);
-    call->fn = std::move(fn);
-    call->due = clock_.time() + std::max(0.0f, delay);
-    call->order = callOrder_++;
-    owner.pendingCalls_.push_back(call.get());
-    calls_.push_back(std::move(call));
-    std::push_heap(calls_.begin(), calls_.end(), CallOrder{});
-    // Cancelled calls wait in the queue until their due time; when they are most of it (a
-    // behaviour that keeps scheduling and cancelling long delays), drop them at once.
-    if (cancelledCalls_ > 256 && cancelledCalls_ * 2 > calls_.size()) pruneCancelledCalls();
+    calls_.schedule(owner, std::move(name), std::move(fn), clock_.time() + std::max(0.0f, delay));
 }
 
-void Engine::pruneCancelledCalls() {
-    std::erase_if(calls_, [](const std::unique_ptr<DelayedCall>& c) { return c->cancelled; });
-    std::make_heap(calls_.begin(), calls_.end(), CallOrder{});
-    cancelledCalls_ = 0;
-}
+void Engine::cancelCalls(Behaviour& owner, std::string_view name) { calls_.cancel(owner, name); }
 
-void Engine::cancelCalls(Behaviour& owner, std::string_view name) {
-    auto& pending = owner.pendingCalls_;
-    for (auto it = pending.begin(); it != pending.end();) {
-        if (name.empty() || (*it)->name == name) {
-            (*it)->cancelled = true;
-            ++cancelledCalls_;
-            it = pending.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-std::size_t Engine::pendingCallCount() const {
-    std::size_t n = 0;
-    for (auto& c : calls_)
-        if (!c->cancelled && c->owner) ++n;
-    return n;
-}
-
-void Engine::runDelayedCalls() {
-    // Calls scheduled while this phase runs wait for the next frame, so a call that reschedules
-    // itself at zero delay cannot hang the frame.
-    const std::uint64_t limit = callOrder_;
-    const double now = clock_.time() + kTimeEpsilon;
-    std::vector<std::unique_ptr<DelayedCall>> later;
-    while (!calls_.empty() && calls_.front()->due <= now) {
-        std::pop_heap(calls_.begin(), calls_.end(), CallOrder{});
-        std::unique_ptr<DelayedCall> call = std::move(calls_.back());
-        calls_.pop_back();
-        if (call->order >= limit) {
-            later.push_back(std::move(call));
-            continue;
-        }
-        Behaviour* owner = call->owner.get();
-        if (call->cancelled) {
-            if (cancelledCalls_ > 0) --cancelledCalls_;
-            continue;
-        }
-        if (!owner) continue;
-        auto& pending = owner->pendingCalls_;
-        pending.erase(std::remove(pending.begin(), pending.end(), call.get()), pending.end());
-        Lifecycle::call(*owner, call->name.c_str(), call->fn);
-    }
-    for (auto& c : later) {
-        calls_.push_back(std::move(c));
-        std::push_heap(calls_.begin(), calls_.end(), CallOrder{});
-    }
-}
-
-// ---- sequences -------------------------------------------------------------------------------
+std::size_t Engine::pendingCallCount() const { return calls_.pendingCount(); }
 
 void Engine::startSequence(Behaviour& owner, std::string name, Sequence s) {
-    Sequence::Handle h = s.release();
-    if (!h) return;
-    if (!owner.object().activeInHierarchy() || owner.destroyed()) {
-        log::warn("{}: sequence \"{}\" not started: the object is inactive", owner.describe(), name);
-        h.destroy();
-        return;
-    }
-    auto rs = std::make_unique<RunningSequence>();
-    rs->owner.reset(&owner);
-    rs->name = std::move(name);
-    rs->handle = h;
-    rs->order = sequenceOrder_++;
-    RunningSequence& r = *rs;
-    sequences_.push_back(std::move(rs));
-    owner.runningSequences_.push_back(&r);
-    resumeSequence(r);
-}
-
-void Engine::resumeSequence(RunningSequence& s) {
-    s.running = true;
-    s.handle.promise().wait = WaitKind::None;
-    s.handle.resume();
-    s.running = false;
-    auto& p = s.handle.promise();
-    if (p.failure) {
-        if (Behaviour* b = s.owner.get()) b->reportFailure("sequence " + s.name, p.failure);
-        p.failure = nullptr;
-        stop(s);
-    }
-    if (s.handle.done()) stop(s);
-    if (s.stopped) return;
-    s.wait = p.wait;
-    s.frameStarted = clock_.frameCount();
-    if (p.wait == WaitKind::Scaled) s.until = clock_.time() + p.seconds;
-    else if (p.wait == WaitKind::Real) s.until = clock_.realTime() + p.seconds;
-}
-
-void Engine::runSequences() {
-    const std::size_t n = sequences_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        RunningSequence& s = *sequences_[i];
-        if (s.stopped) continue;
-        Behaviour* b = s.owner.get();
-        if (!b || b->destroyed() || !b->object().activeInHierarchy()) {
-            stop(s);
-            continue;
-        }
-        if (s.frameStarted == clock_.frameCount()) continue;  // a wait never ends in its own frame
-        bool due = true;
-        if (s.wait == WaitKind::Scaled) due = clock_.time() + kTimeEpsilon >= s.until;
-        else if (s.wait == WaitKind::Real) due = clock_.realTime() + kTimeEpsilon >= s.until;
-        if (due) resumeSequence(s);
-    }
-    auto dead = std::remove_if(sequences_.begin(), sequences_.end(), [](auto& s) {
-        if (!s->stopped || s->running) return false;
-        s->handle.destroy();
-        return true;
-    });
-    sequences_.erase(dead, sequences_.end());
+    sequences_.start(owner, std::move(name), std::move(s));
 }
 
 void Engine::stopSequences(const Behaviour& owner, std::string_view name, bool all) {
-    const auto list = owner.runningSequences_;  // stop() edits the owner's list
-    for (RunningSequence* s : list)
-        if (all || s->name == name) stop(*s);
+    sequences_.stop(owner, name, all);
 }
 
 bool Engine::sequenceRunning(const Behaviour& owner, std::string_view name) const {
-    for (const RunningSequence* s : owner.runningSequences_)
-        if (!s->stopped && s->name == name) return true;
-    return false;
+    return sequences_.running(owner, name);
 }
 
 // ---- scenes ----------------------------------------------------------------------------------
@@ -542,98 +366,9 @@ Scene* Engine::loadSceneText(std::string_view text, std::string_view fileName) {
     return activate(std::move(scene));
 }
 
-void Engine::loadScene(int buildIndex) {
-    if (shuttingDown_) return;
-    if (inFrame_ || changingScene_ > 0) {
-        pendingLoad_ = buildIndex;
-        return;
-    }
-    loadSceneNow(buildIndex);
-    // Asked for by the new scene's own notifications: it follows once that activation is complete.
-    for (int hops = 0; pendingLoad_ && !inFrame_ && hops < 100; ++hops) {
-        const int next = *pendingLoad_;
-        pendingLoad_.reset();
-        loadSceneNow(next);
-    }
-}
+void Engine::loadScene(int buildIndex) { loads_.load(buildIndex); }
 
-void Engine::loadSceneNow(int buildIndex) {
-    const auto file = scenePath(buildIndex);
-    if (file.empty()) {
-        log::error("there is no scene with build index {} (the build table has {})", buildIndex, sceneTable_.size());
-        return;
-    }
-    auto scene = parseSceneFile(file);
-    if (!scene) {
-        log::error("scene {} ({}) has errors; the current scene stays", buildIndex, file.string());
-        return;
-    }
-    scene->setBuildIndex(buildIndex);
-    activate(std::move(scene));
-}
-
-std::shared_ptr<SceneLoad> Engine::loadSceneAsync(int buildIndex, bool hold) {
-    auto load = std::make_shared<SceneLoad>();
-    load->buildIndex_ = buildIndex;
-    load->released_ = !hold;
-    if (shuttingDown_) {
-        load->failed_ = true;
-        return load;
-    }
-    const auto file = scenePath(buildIndex);
-    if (file.empty()) {
-        log::error("there is no scene with build index {} (the build table has {})", buildIndex, sceneTable_.size());
-        load->failed_ = true;
-        return load;
-    }
-    SceneLoad* raw = load.get();
-    const auto content = contentDir_;
-    load->worker_ = std::thread([raw, file, content] {
-        SceneLoader loader(content);
-        loader.progress = [raw](float p) { raw->progress_ = 0.9f * std::clamp(p, 0.0f, 1.0f); };
-        auto result = std::make_unique<SceneLoadResult>(loader.loadFile(file));
-        raw->result_ = std::move(result);
-        raw->progress_ = 0.9f;
-        raw->parsed_ = true;
-    });
-    backgroundLoads_.push_back(load);
-    return load;
-}
-
-void Engine::performLoads() {
-    // One scene is activated per frame end, so every scene that is activated gets a frame of its
-    // own: the immediate load first, a released background load at the end of the next frame.
-    if (pendingLoad_) {
-        const int index = *pendingLoad_;
-        pendingLoad_.reset();
-        const Scene* before = active_.get();
-        loadSceneNow(index);
-        if (active_.get() != before) return;
-    }
-    for (std::size_t i = 0; i < backgroundLoads_.size();) {
-        auto load = backgroundLoads_[i];
-        // Headless runs wait for the parse once released, so a run repeats on any machine.
-        const bool ready = load->parsed_ || (headless_ && load->released_);
-        if (!load->released_ || !ready) {
-            ++i;
-            continue;
-        }
-        if (load->worker_.joinable()) load->worker_.join();
-        backgroundLoads_.erase(backgroundLoads_.begin() + static_cast<std::ptrdiff_t>(i));
-        auto& r = *load->result_;
-        for (auto& e : r.errors) log::error("{}", e.format());
-        if (!r.scene) {
-            log::error("scene {} has errors; the current scene stays", load->buildIndex_);
-            load->failed_ = true;
-            continue;
-        }
-        r.scene->setBuildIndex(load->buildIndex_);
-        activate(std::move(r.scene));
-        load->progress_ = 1.0f;
-        load->activated_ = true;
-        return;
-    }
-}
+std::shared_ptr<SceneLoad> Engine::loadSceneAsync(int buildIndex, bool hold) { return loads_.loadAsync(buildIndex, hold); }
 
 void Engine::runCall(const std::function<void()>& fn) {
     if (inFrame_) {
@@ -654,7 +389,7 @@ void Engine::runCall(const std::function<void()>& fn) {
 
 void Engine::endOfFrame() {
     flushDestroyed();
-    performLoads();
+    loads_.perform();
     updating_.compact();
 }
 

@@ -1,30 +1,29 @@
 #pragma once
-// The engine: loaded scenes, the frame loop, delayed calls, sequences, scene loads and the
-// services that other platform libraries plug in (physics, audio, rendering, input...).
-#include <atomic>
+// The engine: loaded scenes, the frame loop and the services that other platform libraries plug
+// in (physics, audio, rendering, input...). The delayed calls, the sequences and the scene loads
+// are parts it owns, each in its own file.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/component.h"
+#include "platform/runtime/delayed_calls.h"
 #include "platform/runtime/prefs_store.h"
 #include "platform/runtime/random.h"
 #include "platform/runtime/scene.h"
+#include "platform/runtime/scene_loads.h"
 #include "platform/runtime/sequence.h"
+#include "platform/runtime/sequence_runner.h"
 
 namespace longshot {
 
 class Engine;
-struct SceneLoadResult;
 
 // A service plugged into the frame loop. Each hook runs at its place in the frame order.
 class EngineService {
@@ -37,55 +36,6 @@ public:
     virtual void sceneActivated(Engine&, Scene&) {}     // after a scene's creation notifications
     virtual void sceneUnloading(Engine&, Scene&) {}     // before a scene's objects go
     virtual void componentDestroyed(Engine&, Component&) {}
-};
-
-struct DelayedCall {
-    Ref<Behaviour> owner;
-    std::string name;
-    std::function<void()> fn;
-    double due = 0;
-    std::uint64_t order = 0;
-    bool cancelled = false;
-};
-
-// A timed sequence that the engine runs for a behaviour.
-struct RunningSequence {
-    Ref<Behaviour> owner;
-    std::string name;
-    Sequence::Handle handle;
-    WaitKind wait = WaitKind::None;
-    double until = 0;
-    std::uint64_t frameStarted = 0;
-    std::uint64_t order = 0;
-    bool running = false;  // inside resume()
-    bool stopped = false;
-};
-
-// A background scene load: parsed on a worker thread, activated once released and parsed.
-class SceneLoad {
-public:
-    SceneLoad() = default;
-    SceneLoad(const SceneLoad&) = delete;
-    SceneLoad& operator=(const SceneLoad&) = delete;
-    // Whoever lets go of it last waits for its parse, so no worker outlives it.
-    ~SceneLoad();
-
-    int buildIndex() const { return buildIndex_; }
-    // 0 to 0.9 while parsing, 0.9 when parsed and held, 1 once activated.
-    float progress() const { return progress_.load(); }
-    bool isDone() const { return activated_.load(); }
-    bool failed() const { return failed_.load(); }
-    bool released() const { return released_.load(); }
-    void release() { released_ = true; }
-    void hold() { released_ = false; }
-
-private:
-    friend class Engine;
-    int buildIndex_ = -1;
-    std::atomic<float> progress_{0};
-    std::atomic<bool> released_{false}, parsed_{false}, activated_{false}, failed_{false}, cancelled_{false};
-    std::thread worker_;
-    std::unique_ptr<SceneLoadResult> result_;
 };
 
 struct EngineOptions {
@@ -139,8 +89,8 @@ public:
     Scene* newScene(std::string name = "Test", int buildIndex = -1);
 
     // Build index to file, read from content/scenes/build.json.
-    const std::vector<std::string>& sceneTable() const { return sceneTable_; }
-    std::filesystem::path scenePath(int buildIndex) const;
+    const std::vector<std::string>& sceneTable() const { return loads_.table(); }
+    std::filesystem::path scenePath(int buildIndex) const { return loads_.scenePath(buildIndex); }
     // Loads and activates a build index at once (outside a frame: now; inside: at frame end).
     void loadScene(int buildIndex);
     // Starts a background load. With hold the scene waits for release().
@@ -210,7 +160,7 @@ public:
     // How many delayed calls and sequences are pending (tests, inspector).
     std::size_t pendingCallCount() const;
     // Entries in the delayed-call queue, cancelled ones not yet dropped included (tests).
-    std::size_t queuedCallCount() const { return calls_.size(); }
+    std::size_t queuedCallCount() const { return calls_.queuedCount(); }
     std::size_t runningSequenceCount() const { return sequences_.size(); }
 
 private:
@@ -221,26 +171,15 @@ private:
         void remove(Behaviour* b);
         void compact();
     };
-    struct CallOrder {
-        bool operator()(const std::unique_ptr<DelayedCall>& a, const std::unique_ptr<DelayedCall>& b) const {
-            return a->due != b->due ? a->due > b->due : a->order > b->order;
-        }
-    };
 
     void runStarts();
     template <class Fn>
     void dispatch(Fn fn, const char* what);
-    void runDelayedCalls();
-    void runSequences();
-    void resumeSequence(RunningSequence& s);
-    void stop(RunningSequence& s);
-    void loadSceneNow(int buildIndex);
     void endOfFrame();
     void flushDestroyed();
-    void performLoads();
     void unloadActive();
     void movePersistentObjects();
-    void readSceneTable();
+    friend class SceneLoads;  // reads whether a frame or a scene change is under way
     template <class F>
     void forEachService(F&& f);
 
@@ -252,26 +191,20 @@ private:
     std::unique_ptr<PrefsStore> prefs_;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;
-    std::vector<std::string> sceneTable_;
 
     BehaviourList updating_;
     std::vector<Ref<Behaviour>> startQueue_;
-    std::vector<std::unique_ptr<DelayedCall>> calls_;  // a heap by (due, order)
-    std::uint64_t callOrder_ = 0;
-    std::size_t cancelledCalls_ = 0;  // cancelled entries still in the queue
-    void pruneCancelledCalls();
-    std::vector<std::unique_ptr<RunningSequence>> sequences_;
-    std::uint64_t sequenceOrder_ = 0;
+    DelayedCalls calls_;
+    SequenceRunner sequences_{clock_};
     std::vector<Ref<SceneObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;
-    std::optional<int> pendingLoad_;
-    std::vector<std::shared_ptr<SceneLoad>> backgroundLoads_;
     bool inFrame_ = false;
     bool quitRequested_ = false;
     // A scene being activated or unloaded, or objects being destroyed: the tree must not be
     // replaced under the walk, so scene changes wait.
     int changingScene_ = 0;
     bool shuttingDown_ = false;
+    SceneLoads loads_{*this, contentDir_};
 
     std::unordered_map<std::type_index, EngineService*> services_;
     std::vector<std::unique_ptr<EngineService>> serviceOrder_;
