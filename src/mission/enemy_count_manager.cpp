@@ -10,6 +10,8 @@
 #include "platform/widgets/target_indicator.h"
 #include "shared/progress_keys.h"
 #include "shared/qx_attributes.h"
+#include "shared/single_instance.h"
+#include "weapons/kill_camera.h"
 
 namespace longshot {
 
@@ -77,7 +79,12 @@ void EnemyCountManager::ActionCamEvent() {
 }
 
 namespace {
-void armKillCamera(Engine&, SceneObject*) {}
+void armKillCamera(Engine&, SceneObject* target) {
+    PlayActionCam& cam = need(findInstance(PlayActionCam::GlobalRefrence), "PlayActionCam");
+    cam.ActionCam = true;
+    cam.FirstBullet = true;
+    (void)target;
+}
 }  // namespace
 
 LONGSHOT_REGISTER(EnemyCountManager) {

@@ -15,6 +15,7 @@
 #include "platform/shooter/fps_player.h"
 #include "platform/ui/ui_text.h"
 #include "shared/progress_keys.h"
+#include "weapons/mission_hooks.h"
 
 namespace longshot::mission_rules {
 
@@ -91,7 +92,18 @@ bool headHitBulletTime(EnemyHitBox& box) {
     return box.engine().prefs().getInt(keys::Mode, 0) != keys::StillMode;
 }
 
+void reserveAmmunitionOut(Engine& /*engine*/) {
+    if (GamePlayManager* run = GamePlayManager::Instance()) run->GameFailed();
+}
+
+void infoText(Engine& /*engine*/, std::string_view text) {
+    if (GamePlayManager* run = GamePlayManager::Instance())
+        if (UiText* info = run->info.get()) info->text = std::string(text);
+}
+
 void install() {
+    weaponMissionHooks().gameFailed = reserveAmmunitionOut;
+    weaponMissionHooks().infoText = infoText;
     FpsPlayer::hooks().hit = playerHit;
     FpsPlayer::hooks().loseHitPoints = playerLosesHitPoints;
     EnemyHealth::hooks().death = enemyDied;
