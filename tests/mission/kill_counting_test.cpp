@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mission/wave_controller.h"
+#include "weapons/kill_camera.h"
 #include "platform/widgets/target_indicator.h"
 #include "rules_fixture.h"
 
@@ -130,6 +131,64 @@ TEST_F(KillCounting, TwoWaveKillsBeforeTheFirstSpawnSkipAnEntry) {
     wave->GotKillHandler();
     engine->runSeconds(5.1);
     EXPECT_FALSE(entries[3]->activeSelf());
+}
+
+}  // namespace
+}  // namespace longshot
+
+namespace longshot {
+namespace {
+
+struct StillKillCamera : testing::RulesFixture {
+    PlayActionCam* cam = nullptr;
+
+    void build(int enemies) {
+        buildMission(keys::StillMode, enemies, std::vector<float>(static_cast<std::size_t>(enemies), 60.0f));
+        cam = scene().createObject("KillCamera")->addComponent<PlayActionCam>();
+    }
+    bool armed() const { return cam->ActionCam && cam->FirstBullet; }
+};
+
+TEST_F(StillKillCamera, ArmsOneSecondAfterTheKillThatLeavesOneEnemy) {
+    build(3);
+    kill(0);
+    engine->runSeconds(1.1);
+    EXPECT_FALSE(armed());  // two were left
+    kill(1);
+    engine->runSeconds(0.9);
+    EXPECT_FALSE(armed());
+    engine->runSeconds(0.2);
+    EXPECT_TRUE(armed());
+}
+
+TEST_F(StillKillCamera, TheCheckReadsTheCountWhenItRuns) {
+    // Two kills within a second: the first kill's check already finds one enemy left.
+    build(3);
+    kill(0);
+    engine->runSeconds(0.5);
+    kill(1);
+    engine->runSeconds(0.45);
+    EXPECT_FALSE(armed());
+    engine->runSeconds(0.1);
+    EXPECT_TRUE(armed());
+
+    // Two kills within a second that leave none: neither check arms.
+    build(2);
+    kill(0);
+    engine->runSeconds(0.5);
+    kill(1);
+    engine->runSeconds(2);
+    EXPECT_FALSE(armed());
+}
+
+TEST_F(StillKillCamera, OnlyStillMissionsArm) {
+    for (int mode : {int{keys::StoryMode}, int{keys::ChallengeMode}, int{keys::ZombieMode}}) {
+        buildMission(mode, 2);
+        cam = scene().createObject("KillCamera")->addComponent<PlayActionCam>();
+        kill(0);
+        engine->runSeconds(1.5);
+        EXPECT_FALSE(armed()) << mode;
+    }
 }
 
 }  // namespace
