@@ -1,4 +1,5 @@
-// Frame cost of a fight: the player rig and 50 enemies that all see the player and shoot at it.
+// Frame cost of a fight: the player rig and 50 enemies that all see the player and shoot at it;
+// and of a shipped mission scene run headless, as the player and the tests run it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,7 +14,8 @@ using namespace longshot;
 
 namespace {
 
-std::filesystem::path content() { return std::filesystem::path(__FILE__).parent_path().parent_path() / "content"; }
+// The source tree's content (__FILE__ may be relative to the build directory).
+std::filesystem::path content() { return std::filesystem::path(LONGSHOT_SOURCE_DIR) / "content"; }
 
 std::string fightScene(int enemies) {
     bool rigPrefab = std::filesystem::exists(content() / "prefabs/player_rig.prefab.json");
@@ -59,5 +61,23 @@ void BM_FightFrame(benchmark::State& state) {
     state.counters["shots"] = shots;
 }
 BENCHMARK(BM_FightFrame)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// A mission scene by build index (2: the first story mission), after its first seconds.
+void BM_MissionFrame(benchmark::State& state) {
+    log::setStderrLevel(log::Level::Error);
+    EngineOptions o;
+    o.contentDir = content();
+    Engine engine(std::move(o));
+    engine.loadScene(static_cast<int>(state.range(0)));
+    engine.runSeconds(2.0);
+    if (FpsPlayer* player = engine.findFirst<FpsPlayer>()) player->invulnerable = true;
+    for (auto _ : state) engine.frame();
+    state.counters["objects"] = [&] {
+        int n = 0;
+        for (Scene* s : engine.scenes()) s->forEachObject([&](SceneObject&) { ++n; });
+        return n;
+    }();
+}
+BENCHMARK(BM_MissionFrame)->Arg(2)->Arg(5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

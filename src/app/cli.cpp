@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 
 #include <CLI/CLI.hpp>
@@ -102,6 +103,9 @@ DataPaths openLog(const std::string& dataDir) {
     log::openFile(logFile(paths));
     return paths;
 }
+
+// The longest --seconds: about 31 years of frames, so that the frame count fits every counter.
+constexpr double kMaxSeconds = 1e9;
 
 // ---- run ---------------------------------------------------------------------------------------
 
@@ -267,10 +271,17 @@ int prefsCommand(PrefsAction action, const PrefsOptions& o, std::ostream& out, s
         err << "longshot prefs: " << notice << '\n';
         return 1;
     }
+    // A write that did not reach the disk is a failure of the command, with the store's reason.
+    auto saved = [&](const std::string& what) {
+        if (store->saveError().empty()) return 0;
+        err << fmt::format("longshot prefs: could not {} in {}: {}\n", what, file.string(), store->saveError());
+        return 1;
+    };
     switch (action) {
         case PrefsAction::List:
             for (const std::string& key : store->keys())
-                if (auto v = store->get(key)) out << key << '\t' << typeName(*v) << '\t' << describe(*v) << '\n';
+                if (auto v = store->get(key))
+                    out << escapeText(key) << '\t' << typeName(*v) << '\t' << describe(*v) << '\n';
             return 0;
         case PrefsAction::Get: {
             auto v = store->get(o.key);
@@ -299,15 +310,39 @@ int prefsCommand(PrefsAction action, const PrefsOptions& o, std::ostream& out, s
             } else {
                 store->setString(o.key, o.value);
             }
-            return 0;
+            return saved(fmt::format("set \"{}\"", escapeText(o.key)));
         }
-        case PrefsAction::Delete: store->deleteKey(o.key); return 0;
-        case PrefsAction::DeleteAll: store->deleteAll(); return 0;
+        case PrefsAction::Delete: store->deleteKey(o.key); return saved(fmt::format("delete \"{}\"", escapeText(o.key)));
+        case PrefsAction::DeleteAll: store->deleteAll(); return saved("delete every key");
     }
     return 0;
 }
 
 // ---- the command line ------------------------------------------------------------------------------
+
+// Numbers on the command line: the whole text must be a finite number within the bounds, which
+// the message gives as written ("from 0.0001 to 1"), never as the largest double in full.
+CLI::Validator numberIn(double lo, double hi, const char* bounds) {
+    return CLI::Validator(
+        [lo, hi, bounds](std::string& text) -> std::string {
+            const auto v = parseNumber<double>(text);
+            if (!v || *v < lo || *v > hi) return fmt::format("expected a number {}, found \"{}\"", bounds, text);
+            return {};
+        },
+        bounds);
+}
+
+template <class T>
+CLI::Validator wholeIn(T lo, T hi) {
+    const std::string bounds = fmt::format("from {} to {}", lo, hi);
+    return CLI::Validator(
+        [lo, hi, bounds](std::string& text) -> std::string {
+            const auto v = parseNumber<T>(text);
+            if (!v || *v < lo || *v > hi) return fmt::format("expected a whole number {}, found \"{}\"", bounds, text);
+            return {};
+        },
+        bounds);
+}
 
 void addDataDir(CLI::App* sub, std::string& into) {
     sub->add_option("--data-dir", into,
@@ -329,18 +364,21 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     runCmd->add_option("--screenshot", run.screenshot,
                        "Render --frames frames (default 1), write the last one to this PNG file and stop");
     CLI::Option* sceneOpt = runCmd->add_option("--scene", run.scene, "Build index of the first scene")
-                                ->check(CLI::NonNegativeNumber)
+                                ->check(wholeIn<int>(0, std::numeric_limits<int>::max()))
                                 ->capture_default_str();
     runCmd->add_option("--scene-file", run.sceneFile, "Start from this scene file instead of a build index")
         ->excludes(sceneOpt);
     CLI::Option* framesOpt =
-        runCmd->add_option("--frames", run.frames, "Run this many frames as fast as possible, then stop")->check(CLI::NonNegativeNumber);
+        runCmd->add_option("--frames", run.frames, "Run this many frames as fast as possible, then stop")
+            ->check(wholeIn<std::int64_t>(0, std::numeric_limits<int>::max()));
     CLI::Option* secondsOpt =
         runCmd->add_option("--seconds", run.seconds, "Run this many seconds of game time at --dt as fast as possible, then stop")
-            ->check(CLI::NonNegativeNumber);
+            ->check(numberIn(0, kMaxSeconds, "from 0 to 1e9"));
     framesOpt->excludes(secondsOpt);
-    runCmd->add_option("--dt", run.dt, "Real seconds per frame")->check(CLI::Range(1e-4, 1.0))->capture_default_str();
-    runCmd->add_option("--seed", run.seed, "Seed of the random generator")->capture_default_str();
+    runCmd->add_option("--dt", run.dt, "Real seconds per frame")->check(numberIn(1e-4, 1.0, "from 0.0001 to 1"))->capture_default_str();
+    runCmd->add_option("--seed", run.seed, "Seed of the random generator")
+        ->check(wholeIn<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()))
+        ->capture_default_str();
     addDataDir(runCmd, run.dataDir);
 
     std::vector<std::string> validatePathsArg;
@@ -371,8 +409,12 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     CLI::App* scenarioCmd = app.add_subcommand("scenario", "Run scenario files (docs/scenarios.md)");
     scenarioCmd->add_option("files", scenario.files, "Scenario files, run in order")->required();
     addDataDir(scenarioCmd, scenario.dataDir);
-    scenarioCmd->add_option("--seed", scenario.seed, "Seed of the random generator at the start of each file")->capture_default_str();
-    scenarioCmd->add_option("--dt", scenario.dt, "Real seconds per frame")->check(CLI::Range(1e-4, 1.0))->capture_default_str();
+    scenarioCmd->add_option("--seed", scenario.seed, "Seed of the random generator at the start of each file")
+        ->check(wholeIn<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()))
+        ->capture_default_str();
+    scenarioCmd->add_option("--dt", scenario.dt, "Real seconds per frame")
+        ->check(numberIn(1e-4, 1.0, "from 0.0001 to 1"))
+        ->capture_default_str();
     scenarioCmd->add_flag("--fresh", scenario.fresh, "Delete the store first, as on a fresh install");
 
     std::vector<const char*> argv{"longshot"};

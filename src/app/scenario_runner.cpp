@@ -24,6 +24,7 @@ using json::Kind;
 using json::Value;
 
 constexpr double kFloatTolerance = 1e-4;
+constexpr double kMaxDt = 1.0;  // as on the command line; the clock clamps a frame to 0.1 s anyway
 
 std::string inQuotes(std::string_view s) { return json::dump(Value::string(std::string(s))); }
 
@@ -514,13 +515,23 @@ void ScenarioRunner::registerBuiltins() {
 
     // Real seconds at the fixed delta, like a headless run.
     registerStep(
-        "seconds", [](ScenarioRunner& r, const Value& body) { r.engine().runSeconds(body.asNumber()); },
+        "seconds",
+        [](ScenarioRunner& r, const Value& body) {
+            // The frame count must fit, or the run would quietly run no frame at all.
+            const double frames = std::ceil(body.asNumber() / r.engine().fixedDelta() - 1e-6);
+            if (frames > std::numeric_limits<int>::max())
+                fail(fmt::format("seconds: {} at dt {} makes {:.3g} frames, more than {}", json::dump(body),
+                                 r.engine().fixedDelta(), frames, std::numeric_limits<int>::max()));
+            r.engine().runSeconds(body.asNumber());
+        },
         [](ScenarioRunner&, const Value& body) { nonNegativeNumber(body, "seconds"); });
 
     registerStep(
         "dt", [](ScenarioRunner& r, const Value& body) { r.engine().setFixedDelta(static_cast<float>(body.asNumber())); },
         [](ScenarioRunner&, const Value& body) {
-            if (nonNegativeNumber(body, "dt") <= 0) fail("dt: expected a number above 0, found " + json::describeFound(body));
+            const double dt = nonNegativeNumber(body, "dt");
+            if (dt <= 0 || dt > kMaxDt || static_cast<float>(dt) <= 0)
+                fail("dt: expected a number above 0 and at most 1, found " + json::describeFound(body));
         });
 
     registerStep(

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/runtime/log.h"
+#include "platform/runtime/sqlite_fault_vfs.h"
 
 namespace longshot {
 namespace {
@@ -123,6 +124,53 @@ TEST_F(CliTest, PrefsSetRefusesValuesThatAreNotOfTheType) {
     EXPECT_EQ(out.str(), "");
 }
 
+TEST_F(CliTest, PrefsListEscapesTabsAndNewlines) {
+    ASSERT_EQ(prefs({"set", "two\nlines", "--string", "a\tb\nc"}), 0) << err.str();
+    ASSERT_EQ(prefs({"list"}), 0);
+    EXPECT_EQ(out.str(), "two\\nlines\tstring\t\"a\\tb\\nc\"\n");
+    ASSERT_EQ(prefs({"get", "two\nlines"}), 0);
+    EXPECT_EQ(out.str(), "a\tb\nc\n") << "get prints the bare value";
+}
+
+// The store's file system, through a fault-injecting SQLite VFS installed as the default.
+class CliPrefsFaults : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        testing_faults::faultVfs(true);
+    }
+    void TearDown() override {
+        testing_faults::Faults::readOnlyUnder.clear();
+        testing_faults::Faults::diskFull = false;
+        sqlite3_vfs_register(sqlite3_vfs_find("unix"), 1);
+        CliTest::TearDown();
+    }
+};
+
+TEST_F(CliPrefsFaults, WritesThatAreNotSavedExitOneWithTheReason) {
+    ASSERT_EQ(prefs({"set", "Coins", "--int", "5"}), 0) << err.str();
+
+    testing_faults::Faults::diskFull = true;
+    EXPECT_EQ(prefs({"set", "Coins", "--int", "6"}), 1);
+    EXPECT_NE(err.str().find("could not set \"Coins\""), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("full"), std::string::npos) << err.str();
+    EXPECT_EQ(prefs({"delete", "Coins"}), 1);
+    EXPECT_EQ(prefs({"delete-all"}), 1);
+    testing_faults::Faults::diskFull = false;
+
+    // A store that may not be written is read where it is and never moved aside.
+    testing_faults::Faults::readOnlyUnder = (dir / "data").string();
+    ASSERT_EQ(prefs({"get", "Coins"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "5\n");
+    EXPECT_EQ(prefs({"set", "Coins", "--int", "7"}), 1);
+    EXPECT_NE(err.str().find("read-only"), std::string::npos) << err.str();
+    for (const auto& e : fs::directory_iterator(dir / "data"))
+        EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << e.path();
+    testing_faults::Faults::readOnlyUnder.clear();
+    ASSERT_EQ(prefs({"get", "Coins"}), 0);
+    EXPECT_EQ(out.str(), "5\n");
+}
+
 // ---- scenario --------------------------------------------------------------------------------------
 
 TEST_F(CliTest, ScenarioPrintsFailuresAndASummaryAndExitsByOutcome) {
@@ -191,6 +239,31 @@ TEST_F(CliTest, VersionHelpAndUsageErrors) {
     EXPECT_EQ(cli({"run", "--frames", "3", "--seconds", "1"}), 2);
     EXPECT_EQ(cli({"scenario"}), 2);
     EXPECT_EQ(cli({"prefs"}), 2);
+}
+
+TEST_F(CliTest, NumbersThatAreNotFiniteOrDoNotFitAreUsageErrorsWithReadableBounds) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"run", "--dt", "nan"},
+        {"run", "--dt", "inf"},
+        {"run", "--dt", "0"},
+        {"run", "--seconds", "nan"},
+        {"run", "--seconds", "-inf"},
+        {"run", "--seconds", "1e300"},
+        {"run", "--frames", "99999999999999999999999"},
+        {"run", "--frames", "-1"},
+        {"run", "--frames", "3000000000"},
+        {"run", "--scene", "99999999999"},
+        {"run", "--seed", "-1"},
+        {"scenario", "x.json", "--dt", "nan"},
+    };
+    for (const auto& args : refused) {
+        EXPECT_EQ(cli(args), 2) << args[1] << " " << args.back();
+        EXPECT_LT(err.str().size(), 400u) << err.str();
+        EXPECT_EQ(err.str().find("179769313"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(args.back()), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(cli({"run", "--dt", "2"}), 2);
+    EXPECT_NE(err.str().find("from 0.0001 to 1"), std::string::npos) << err.str();
 }
 
 TEST_F(CliTest, RunStopsAfterItsFramesAndFailsWithoutItsScene) {

@@ -24,7 +24,13 @@ bool proxyMayHit(const btBroadphaseProxy* proxy, LayerMask mask, QueryTriggers t
         if (mask & layerBit(bits & 31)) return true;
         return accepts(*static_cast<const Volume*>(o->getUserPointer()), mask, triggers);
     }
-    if (o->getUserIndex() == kBodyObject) return !static_cast<const Body*>(o->getUserPointer())->children_.empty();
+    if (o->getUserIndex() == kBodyObject) {
+        // A body is tested only when one of its volumes can count: a cast from inside the player's
+        // own capsule (a layer the mask leaves out) must not pay for a penetration solve first.
+        for (const Volume* v : static_cast<const Body*>(o->getUserPointer())->children_)
+            if (accepts(*v, mask, triggers)) return true;
+        return false;
+    }
     return false;
 }
 

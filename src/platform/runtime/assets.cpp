@@ -27,6 +27,31 @@ bool isDataAssetType(std::type_index type) {
 
 }  // namespace
 
+std::optional<fs::path> resolveContentPath(const fs::path& contentDir, const std::string& written, std::string& error) {
+    const fs::path rel = fs::path(written).lexically_normal();
+    if (written.empty() || rel.is_absolute() || rel.has_root_name() || rel.empty() || *rel.begin() == "..") {
+        error = "expected a path relative to the content directory, inside it";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(contentDir, ec);
+    if (ec) {
+        error = "cannot resolve the content directory \"" + contentDir.generic_string() + "\": " + ec.message();
+        return std::nullopt;
+    }
+    const fs::path file = fs::weakly_canonical(root / rel, ec);
+    if (ec) {
+        error = "cannot resolve the path: " + ec.message();
+        return std::nullopt;
+    }
+    const fs::path inside = file.lexically_relative(root);
+    if (inside.empty() || *inside.begin() == ".." || inside.is_absolute()) {
+        error = "leads out of the content directory through a symbolic link (to \"" + file.generic_string() + "\")";
+        return std::nullopt;
+    }
+    return file;
+}
+
 void setDataAssetReader(DataAssetReader reader) {
     std::lock_guard lock(readerMutex());
     installedReader() = std::move(reader);
@@ -50,16 +75,12 @@ const AssetLoader* AssetCache::loaderFor(std::type_index type) const {
 
 std::shared_ptr<Asset> AssetCache::load(const fs::path& contentDir, const std::string& relativePath, std::type_index type,
                                         std::string& error) {
+    const auto resolved = resolveContentPath(contentDir, relativePath, error);
+    if (!resolved) return nullptr;
     const fs::path rel = fs::path(relativePath).lexically_normal();
-    if (relativePath.empty() || rel.is_absolute() || rel.has_root_name() || rel.empty() || *rel.begin() == "..") {
-        error = "expected a path relative to the content directory, inside it";
-        return nullptr;
-    }
-    const fs::path file = contentDir / rel;
+    const fs::path& file = *resolved;
     std::error_code ec;
-    fs::path canonical = fs::weakly_canonical(file, ec);
-    if (ec) canonical = file.lexically_normal();
-    const std::string key = canonical.generic_string() + '\n' + type.name();
+    const std::string key = file.generic_string() + '\n' + type.name();
 
     AssetLoader loader;
     {

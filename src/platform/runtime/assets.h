@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -37,6 +38,13 @@ private:
 };
 
 // Makes an asset of a given C++ type from a file. Returns null and sets `error` on failure.
+// The file that a path written in content (a prefab, an asset, an entry of the build table)
+// names under `contentDir`: relative, and still inside the content directory once `..` and
+// symbolic links are resolved. Nullopt with `error` set otherwise, so that content can never
+// make the game open a file elsewhere.
+std::optional<std::filesystem::path> resolveContentPath(const std::filesystem::path& contentDir,
+                                                        const std::string& written, std::string& error);
+
 using AssetLoader = std::function<std::shared_ptr<Asset>(const std::filesystem::path& file, std::string& error)>;
 
 // The loaded assets, by path and type. Safe to use from the background scene parse.

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/runtime/guard.h"
+
 namespace longshot {
 namespace {
 
@@ -75,5 +77,9 @@ void Tracked::retire() {
 }
 
 Tracked::~Tracked() { retire(); }
+
+void handles::throwMissing(bool dangling) {
+    throw MissingReference(dangling ? "the referenced object has been destroyed" : "the reference is not set");
+}
 
 }  // namespace longshot

@@ -33,6 +33,8 @@ private:
 namespace handles {
 // True while the tracked object behind (slot, generation) has not been retired.
 bool alive(std::uint32_t slot, std::uint32_t generation);
+// Throws MissingReference (guard.h): a Ref followed with -> or * had no target.
+[[noreturn]] void throwMissing(bool dangling);
 }
 
 template <class T>
@@ -56,8 +58,10 @@ public:
         }
     }
     T* get() const { return ptr_ && handles::alive(slot_, gen_) ? ptr_ : nullptr; }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    // Following a reference whose target is gone (or was never set) throws, as need() does, so
+    // the guard around the running call logs it and ends that call instead of the program.
+    T* operator->() const { return &follow(); }
+    T& operator*() const { return follow(); }
     explicit operator bool() const { return get() != nullptr; }
     operator T*() const { return get(); }
     // True when the reference was set and its target has since gone.
@@ -69,6 +73,12 @@ public:
     friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }
 
 private:
+    T& follow() const {
+        T* p = get();
+        if (!p) handles::throwMissing(ptr_ != nullptr);
+        return *p;
+    }
+
     T* ptr_ = nullptr;
     std::uint32_t slot_ = 0;
     std::uint32_t gen_ = 0;

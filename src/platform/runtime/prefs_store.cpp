@@ -1,5 +1,6 @@
 #include "platform/runtime/prefs_store.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -34,6 +35,12 @@ void PrefsStore::set(const std::string& key, const PrefValue& value) {
         value);
 }
 
+void PrefsStore::reportSave(std::string error) {
+    if (error == saveError_) return;
+    saveError_ = std::move(error);
+    if (saveHook_) saveHook_(saveError_);
+}
+
 std::string describe(const PrefValue& v) {
     if (const int* i = std::get_if<int>(&v)) return fmt::format("{}", *i);
     if (const float* f = std::get_if<float>(&v)) {
@@ -43,12 +50,25 @@ std::string describe(const PrefValue& v) {
         if (std::isfinite(*f) && s.find_first_of(".e") == std::string::npos) s += ".0";
         return s;
     }
-    std::string out = "\"";
-    for (char c : std::get<std::string>(v)) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
+    return "\"" + escapeText(std::get<std::string>(v)) + "\"";
+}
+
+std::string escapeText(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                    out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
+                else
+                    out += c;
+        }
     }
-    out += '"';
     return out;
 }
 
@@ -56,6 +76,9 @@ namespace {
 
 class MemoryPrefsStore final : public PrefsStore {
 public:
+    MemoryPrefsStore() = default;
+    // A fallback for a store that could not be opened: nothing it holds will be saved.
+    explicit MemoryPrefsStore(std::string unsaved) { reportSave(std::move(unsaved)); }
     bool persistent() const override { return false; }
     int getInt(const std::string& key, int def) const override { return typed<int>(key, def); }
     float getFloat(const std::string& key, float def) const override { return typed<float>(key, def); }
@@ -100,8 +123,6 @@ private:
 // hand with a mismatching value reads as missing instead of as garbage.
 enum StoredType : int { kInt = 0, kFloat = 1, kString = 2 };
 
-constexpr int kBusyTimeoutMs = 5000;
-
 // Leaves a statement reset after each use: a stepped-but-not-reset SELECT keeps its read
 // transaction open, which would hide other processes' later writes and block checkpoints.
 class Use {
@@ -129,9 +150,9 @@ std::string columnText(sqlite3_stmt* s, int col) {
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, col))) : std::string();
 }
 
-// Why an open failed decides what happens to the file: a damaged or unreadable file is moved
-// aside, while a file that is merely busy (another copy of the game mid-recovery) or a full disk
-// must be left alone, or a healthy store would be thrown away.
+// Why an open failed decides what happens to the file: a damaged file is moved aside, while a
+// file that is merely busy (another copy of the game mid-recovery), on a full disk or not
+// writable must be left alone, or a healthy store would be thrown away.
 enum class OpenFailure { Damaged, Unavailable };
 
 struct OpenError {
@@ -144,141 +165,211 @@ OpenFailure classify(int rc, const fs::path& file) {
     switch (rc & 0xff) {
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
-        case SQLITE_READONLY:
             return OpenFailure::Damaged;
         case SQLITE_CANTOPEN: {
+            // A directory in the place of the file can never become a store.
             std::error_code ec;
-            return fs::exists(file, ec) ? OpenFailure::Damaged : OpenFailure::Unavailable;
+            return fs::is_directory(file, ec) ? OpenFailure::Damaged : OpenFailure::Unavailable;
         }
         default:
             return OpenFailure::Unavailable;
     }
 }
 
+// Whether this process may write `path`, asked through the VFS the store uses (root passes
+// permission bits, not a read-only file system).
+bool writable(sqlite3_vfs* vfs, const fs::path& path) {
+    int ok = 0;
+    if (vfs->xAccess(vfs, path.c_str(), SQLITE_ACCESS_READWRITE, &ok) != SQLITE_OK) return false;
+    return ok != 0;
+}
+
+// A stored row read back with its type; a row whose value does not match its type column
+// (written by hand, say) reads as missing instead of as garbage.
+std::optional<PrefValue> rowValue(sqlite3_stmt* s, int typeCol) {
+    const int valueCol = typeCol + 1;
+    switch (sqlite3_column_int(s, typeCol)) {
+        case kInt:
+            if (sqlite3_column_type(s, valueCol) == SQLITE_INTEGER) {
+                sqlite3_int64 v = sqlite3_column_int64(s, valueCol);
+                if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                    return PrefValue(static_cast<int>(v));
+            }
+            break;
+        case kFloat:
+            switch (sqlite3_column_type(s, valueCol)) {
+                case SQLITE_FLOAT: return PrefValue(static_cast<float>(sqlite3_column_double(s, valueCol)));
+                // SQLite has no NaN: it stores one as NULL, so NULL under kFloat means NaN.
+                case SQLITE_NULL: return PrefValue(std::numeric_limits<float>::quiet_NaN());
+                default: break;
+            }
+            break;
+        case kString:
+            if (sqlite3_column_type(s, valueCol) == SQLITE_TEXT) return PrefValue(columnText(s, valueCol));
+            break;
+    }
+    return std::nullopt;
+}
+
 class SqlitePrefsStore final : public PrefsStore {
 public:
     bool persistent() const override { return true; }
-    static std::unique_ptr<SqlitePrefsStore> open(const fs::path& file, OpenError& err) {
-        std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore(file));
-        if (!store->init(err)) return nullptr;
+    bool readOnly() const override { return readOnly_; }
+
+    // `readOnly`: the file is known not to be writable, so it is opened for reading only.
+    static std::unique_ptr<SqlitePrefsStore> open(const fs::path& file, const SqlitePrefsOptions& options,
+                                                  bool readOnly, OpenError& err) {
+        std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore(file, options));
+        if (!(readOnly ? store->initReadOnly(err) : store->init(err))) return nullptr;
         return store;
     }
 
     ~SqlitePrefsStore() override {
-        for (sqlite3_stmt* s : {get_, has_, upsert_, delete_, deleteAll_, keys_}) sqlite3_finalize(s);
+        for (sqlite3_stmt* s : {get_, upsert_, delete_, deleteAll_, keys_}) sqlite3_finalize(s);
         sqlite3_close(db_);
     }
 
-    int getInt(const std::string& key, int def) const override {
-        std::lock_guard lock(mutex_);
-        Use q(get_);
-        if (!lookup(q, key) || sqlite3_column_int(*q, 0) != kInt) return def;
-        if (sqlite3_column_type(*q, 1) != SQLITE_INTEGER) return def;
-        sqlite3_int64 v = sqlite3_column_int64(*q, 1);
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return def;
-        return static_cast<int>(v);
-    }
-
-    float getFloat(const std::string& key, float def) const override {
-        std::lock_guard lock(mutex_);
-        Use q(get_);
-        if (!lookup(q, key) || sqlite3_column_int(*q, 0) != kFloat) return def;
-        return readFloat(*q).value_or(def);
-    }
-
+    int getInt(const std::string& key, int def) const override { return typed<int>(key, def); }
+    float getFloat(const std::string& key, float def) const override { return typed<float>(key, def); }
     std::string getString(const std::string& key, const std::string& def) const override {
-        std::lock_guard lock(mutex_);
-        Use q(get_);
-        if (!lookup(q, key) || sqlite3_column_int(*q, 0) != kString) return def;
-        if (sqlite3_column_type(*q, 1) != SQLITE_TEXT) return def;
-        return columnText(*q, 1);
+        return typed<std::string>(key, def);
     }
+    bool hasKey(const std::string& key) const override { return get(key).has_value(); }
 
-    void setInt(const std::string& key, int value) override {
-        std::lock_guard lock(mutex_);
-        Use q(upsert_);
-        bindText(*q, 1, key);
-        sqlite3_bind_int(*q, 2, kInt);
-        sqlite3_bind_int(*q, 3, value);
-        finishWrite(q, "save", key);
-    }
-
-    void setFloat(const std::string& key, float value) override {
-        std::lock_guard lock(mutex_);
-        Use q(upsert_);
-        bindText(*q, 1, key);
-        sqlite3_bind_int(*q, 2, kFloat);
-        // SQLite has no NaN: it would turn one into NULL anyway, so NULL under kFloat means NaN.
-        if (std::isnan(value))
-            sqlite3_bind_null(*q, 3);
-        else
-            sqlite3_bind_double(*q, 3, static_cast<double>(value));  // exact: every float is a double
-        finishWrite(q, "save", key);
-    }
-
-    void setString(const std::string& key, const std::string& value) override {
-        std::lock_guard lock(mutex_);
-        Use q(upsert_);
-        bindText(*q, 1, key);
-        sqlite3_bind_int(*q, 2, kString);
-        bindText(*q, 3, value);
-        finishWrite(q, "save", key);
-    }
-
-    bool hasKey(const std::string& key) const override {
-        std::lock_guard lock(mutex_);
-        Use q(has_);
-        bindText(*q, 1, key);
-        return stepRow(q, key);
-    }
-
-    void deleteKey(const std::string& key) override {
-        std::lock_guard lock(mutex_);
-        Use q(delete_);
-        bindText(*q, 1, key);
-        finishWrite(q, "delete", key);
-    }
+    void setInt(const std::string& key, int value) override { change(key, PrefValue(value)); }
+    void setFloat(const std::string& key, float value) override { change(key, PrefValue(value)); }
+    void setString(const std::string& key, const std::string& value) override { change(key, PrefValue(value)); }
+    void deleteKey(const std::string& key) override { change(key, std::nullopt); }
 
     void deleteAll() override {
         std::lock_guard lock(mutex_);
-        Use q(deleteAll_);
-        finishWrite(q, "delete", "every key");
+        unsaved_.clear();
+        unsavedDeleteAll_ = true;
+        save("delete every key");
     }
 
     std::optional<PrefValue> get(const std::string& key) const override {
         std::lock_guard lock(mutex_);
+        if (auto it = unsaved_.find(key); it != unsaved_.end()) return it->second;
+        if (unsavedDeleteAll_) return std::nullopt;
         Use q(get_);
-        if (!lookup(q, key)) return std::nullopt;
-        switch (sqlite3_column_int(*q, 0)) {
-            case kInt:
-                if (sqlite3_column_type(*q, 1) == SQLITE_INTEGER) {
-                    sqlite3_int64 v = sqlite3_column_int64(*q, 1);
-                    if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-                        return PrefValue(static_cast<int>(v));
-                }
-                break;
-            case kFloat:
-                if (auto f = readFloat(*q)) return PrefValue(*f);
-                break;
-            case kString:
-                if (sqlite3_column_type(*q, 1) == SQLITE_TEXT) return PrefValue(columnText(*q, 1));
-                break;
-        }
+        bindText(*q, 1, key);
+        const int rc = sqlite3_step(*q);
+        if (rc == SQLITE_ROW) return rowValue(*q, 0);
+        if (rc != SQLITE_DONE) readFailed(fmt::format("read {}", key));
         return std::nullopt;
     }
 
     std::vector<std::string> keys() const override {
         std::lock_guard lock(mutex_);
-        Use q(keys_);
         std::vector<std::string> out;
-        int rc;
-        while ((rc = sqlite3_step(*q)) == SQLITE_ROW) out.push_back(columnText(*q, 0));
-        if (rc != SQLITE_DONE) readFailed("list the keys");
+        if (!unsavedDeleteAll_) {
+            Use q(keys_);
+            int rc;
+            while ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
+                std::string key = columnText(*q, 0);
+                if (!unsaved_.contains(key) && rowValue(*q, 1)) out.push_back(std::move(key));
+            }
+            if (rc != SQLITE_DONE) readFailed("list the keys");
+        }
+        for (const auto& [key, value] : unsaved_)
+            if (value) out.push_back(key);
+        std::sort(out.begin(), out.end());
         return out;
     }
 
+    // Copies rows read from a damaged store into this fresh one, in one transaction.
+    void adopt(const std::vector<std::pair<std::string, PrefValue>>& rows) {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, value] : rows) unsaved_[key] = value;
+        save(fmt::format("keep {} values of the damaged store", rows.size()));
+    }
+
 private:
-    explicit SqlitePrefsStore(fs::path file) : file_(std::move(file)) {}
+    SqlitePrefsStore(fs::path file, const SqlitePrefsOptions& options)
+        : file_(std::move(file)), vfsName_(options.vfs), busyTimeoutMs_(options.busyTimeoutMs) {}
+
+    template <class T>
+    T typed(const std::string& key, const T& def) const {
+        const auto v = get(key);
+        const T* t = v ? std::get_if<T>(&*v) : nullptr;
+        return t ? *t : def;
+    }
+
+    // Every write goes through here: the change is kept in memory first, so that it reads back
+    // for the rest of the session whatever happens, then everything unsaved is saved together.
+    void change(const std::string& key, std::optional<PrefValue> value) {
+        std::lock_guard lock(mutex_);
+        unsaved_[key] = std::move(value);
+        save(fmt::format("{} {}", unsaved_[key] ? "save" : "delete", key));
+    }
+
+    // Writes the unsaved changes in one transaction. On failure they stay in memory, the reason
+    // is logged and reported, and the next write tries again.
+    void save(const std::string& what) {
+        std::string error;
+        if (readOnly_) {
+            error = fmt::format("the store is read-only ({})", readOnlyReason_);
+        } else if (!writeUnsaved(error)) {
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
+            const bool recovered = !saveError().empty();
+            unsaved_.clear();
+            unsavedDeleteAll_ = false;
+            if (recovered) log::info("preferences store {}: progress is saved again", file_.string());
+            reportSave({});
+            return;
+        }
+        log::error("preferences store {}: progress could not be saved (could not {}: {}); the values stay for this "
+                   "session and the next change tries again",
+                   file_.string(), what, error);
+        reportSave(error);
+    }
+
+    bool writeUnsaved(std::string& error) {
+        auto step = [&](sqlite3_stmt* s) {
+            const int rc = sqlite3_step(s);
+            if (rc == SQLITE_DONE) return true;
+            error = sqlite3_errmsg(db_);
+            return false;
+        };
+        auto exec = [&](const char* sql) {
+            if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+            error = sqlite3_errmsg(db_);
+            return false;
+        };
+        // IMMEDIATE takes the write lock up front, waiting out another process's short write.
+        if (!exec("BEGIN IMMEDIATE")) return false;
+        if (unsavedDeleteAll_) {
+            Use q(deleteAll_);
+            if (!step(*q)) return false;
+        }
+        for (const auto& [key, value] : unsaved_) {
+            if (!value) {
+                Use q(delete_);
+                bindText(*q, 1, key);
+                if (!step(*q)) return false;
+                continue;
+            }
+            Use q(upsert_);
+            bindText(*q, 1, key);
+            if (const int* i = std::get_if<int>(&*value)) {
+                sqlite3_bind_int(*q, 2, kInt);
+                sqlite3_bind_int(*q, 3, *i);
+            } else if (const float* f = std::get_if<float>(&*value)) {
+                sqlite3_bind_int(*q, 2, kFloat);
+                if (std::isnan(*f))
+                    sqlite3_bind_null(*q, 3);
+                else
+                    sqlite3_bind_double(*q, 3, static_cast<double>(*f));  // exact: every float is a double
+            } else {
+                sqlite3_bind_int(*q, 2, kString);
+                bindText(*q, 3, std::get<std::string>(*value));
+            }
+            if (!step(*q)) return false;
+        }
+        return exec("COMMIT");
+    }
 
     bool fail(OpenError& err, int rc, const std::string& what) {
         err.kind = classify(rc, file_);
@@ -315,9 +406,9 @@ private:
         return rows;
     }
 
-    bool configure(OpenError& err) {
-        // Everything is checked by reading only, so a file that is rejected is moved aside
-        // exactly as it was found.
+    // Checks by reading only, so that a file that is rejected is moved aside exactly as it was
+    // found. Fills `hasTable`.
+    bool check(OpenError& err, bool& hasTable) {
         auto check = pragmaRows("PRAGMA quick_check", err, "is not a readable database");
         if (!check) return false;
         if (check->empty() || (*check)[0] != "ok") {
@@ -332,7 +423,13 @@ private:
             err = {OpenFailure::Damaged, "holds a prefs table of an unknown layout"};
             return false;
         }
+        hasTable = !columns->empty();
+        return true;
+    }
 
+    bool configure(OpenError& err) {
+        bool hasTable = false;
+        if (!check(err, hasTable)) return false;
         auto mode = pragmaRows("PRAGMA journal_mode=WAL", err, "cannot be switched to write-ahead logging");
         if (!mode) return false;
         if (mode->empty() || (*mode)[0] != "wal")
@@ -340,10 +437,21 @@ private:
                       file_.string(), mode->empty() ? "?" : (*mode)[0]);
         // FULL: a set has reached the disk when it returns, which is the store's promise.
         if (!exec("PRAGMA synchronous=FULL", err, "cannot be configured")) return false;
-        if (columns->empty() &&
+        if (!hasTable &&
             !exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
                   err, "cannot create its table"))
             return false;
+        return true;
+    }
+
+    bool openDb(int flags, OpenError& err, const std::string& name) {
+        // Our own mutex serialises the connection, so SQLite's per-connection one is redundant.
+        int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX,
+                                 vfsName_.empty() ? nullptr : vfsName_.c_str());
+        if (rc != SQLITE_OK) return fail(err, rc, "cannot be opened");
+        sqlite3_extended_result_codes(db_, 1);
+        // Two copies of the game on one store wait for each other's short write locks.
+        sqlite3_busy_timeout(db_, busyTimeoutMs_);
         return true;
     }
 
@@ -355,21 +463,17 @@ private:
                    fmt::format("cannot create its directory {}: {}", file_.parent_path().string(), ec.message())};
             return false;
         }
-        // Our own mutex serialises the connection, so SQLite's per-connection one is redundant.
-        int rc = sqlite3_open_v2(file_.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK) return fail(err, rc, "cannot be opened");
-        sqlite3_extended_result_codes(db_, 1);
-        // Two copies of the game on one store wait for each other's short write locks.
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        if (!openDb(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, err, file_.string())) return false;
+        // SQLite falls back to reading when the file turns out not to be writable.
         if (sqlite3_db_readonly(db_, "main") == 1) {
-            err = {OpenFailure::Damaged, "cannot be opened for writing"};
-            return false;
+            sqlite3_close(db_);
+            db_ = nullptr;
+            return initReadOnly(err);
         }
 
         // Switching the journal mode needs a lock that SQLite will not wait for (it answers busy
         // at once to avoid a deadlock), so two copies of the game starting together retry here.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs_);
         for (;;) {
             err = {};
             if (configure(err)) break;
@@ -378,44 +482,41 @@ private:
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        return prepareStatements(err);
+    }
 
+    // A file this process may not write: read it where it is and never change it.
+    bool initReadOnly(OpenError& err) {
+        readOnly_ = true;
+        readOnlyReason_ = "the file or its directory cannot be written";
+        bool hasTable = false;
+        if (!openDb(SQLITE_OPEN_READONLY, err, file_.string()) || !check(err, hasTable)) {
+            // A write-ahead log that cannot be shared from a read-only directory: read the file
+            // as it stands on disk.
+            if (err.kind == OpenFailure::Damaged) return false;
+            sqlite3_close(db_);
+            db_ = nullptr;
+            err = {};
+            const std::string uri = "file:" + file_.string() + "?immutable=1";
+            if (!openDb(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, err, uri) || !check(err, hasTable)) return false;
+        }
+        // An empty file that cannot be written holds no table: reads then find nothing, and
+        // writes are refused before they reach it.
+        if (!hasTable &&
+            !exec("CREATE TEMP TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)", err,
+                  "cannot be read"))
+            return false;
+        return prepareStatements(err);
+    }
+
+    bool prepareStatements(OpenError& err) {
         return prepare("SELECT type, value FROM prefs WHERE key = ?1", &get_, err) &&
-               prepare("SELECT 1 FROM prefs WHERE key = ?1", &has_, err) &&
                prepare("INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
                        "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
                        &upsert_, err) &&
                prepare("DELETE FROM prefs WHERE key = ?1", &delete_, err) &&
                prepare("DELETE FROM prefs", &deleteAll_, err) &&
-               prepare("SELECT key FROM prefs ORDER BY key", &keys_, err);
-    }
-
-    // Steps a keyed SELECT; true when it produced a row.
-    bool stepRow(const Use& q, const std::string& key) const {
-        int rc = sqlite3_step(*q);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) readFailed(fmt::format("read {}", key));
-        return false;
-    }
-
-    bool lookup(const Use& q, const std::string& key) const {
-        bindText(*q, 1, key);
-        return stepRow(q, key);
-    }
-
-    static std::optional<float> readFloat(sqlite3_stmt* s) {
-        switch (sqlite3_column_type(s, 1)) {
-            case SQLITE_FLOAT: return static_cast<float>(sqlite3_column_double(s, 1));
-            case SQLITE_NULL: return std::numeric_limits<float>::quiet_NaN();
-            default: return std::nullopt;
-        }
-    }
-
-    // The interface has no way to report a failed write, so it is logged loudly: the value is
-    // not stored and the next read will say so.
-    void finishWrite(const Use& q, const char* verb, const std::string& what) {
-        int rc = sqlite3_step(*q);
-        if (rc != SQLITE_DONE)
-            log::error("preferences store {}: could not {} {}: {}", file_.string(), verb, what, sqlite3_errmsg(db_));
+               prepare("SELECT key, type, value FROM prefs ORDER BY key", &keys_, err);
     }
 
     void readFailed(const std::string& what) const {
@@ -423,15 +524,50 @@ private:
     }
 
     fs::path file_;
+    std::string vfsName_;
+    int busyTimeoutMs_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* get_ = nullptr;
-    sqlite3_stmt* has_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
     sqlite3_stmt* deleteAll_ = nullptr;
     sqlite3_stmt* keys_ = nullptr;
+    bool readOnly_ = false;
+    std::string readOnlyReason_;
+    // Changes not yet saved (a value, or nullopt for a deleted key), read before the file.
+    std::map<std::string, std::optional<PrefValue>> unsaved_;
+    bool unsavedDeleteAll_ = false;
     mutable std::mutex mutex_;
 };
+
+// Reads every row that can still be read from a damaged store, read-only. A damaged page ends
+// the scan; what came before it is kept.
+std::vector<std::pair<std::string, PrefValue>> salvageRows(const fs::path& file, const SqlitePrefsOptions& options) {
+    std::vector<std::pair<std::string, PrefValue>> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, options.vfs.empty() ? nullptr : options.vfs.c_str()) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    // Lets SQLite read a file shorter than its header says (a cut-off copy) instead of refusing
+    // it whole; the connection is read-only, so nothing can be written through the schema.
+    sqlite3_exec(db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    // By rowid, not through the key index, which may be damaged where the table is not.
+    if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs NOT INDEXED", -1, &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            if (sqlite3_column_type(s, 0) != SQLITE_TEXT) continue;
+            if (auto v = rowValue(s, 1)) rows.emplace_back(columnText(s, 0), std::move(*v));
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    // A key index that was damaged may have let a key in twice: the later row wins, as it would have.
+    std::map<std::string, PrefValue> unique;
+    for (auto& [k, v] : rows) unique[k] = std::move(v);
+    return {unique.begin(), unique.end()};
+}
 
 std::string utcStamp() {
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -472,38 +608,58 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& why) {
 
 std::unique_ptr<PrefsStore> makeMemoryPrefsStore() { return std::make_unique<MemoryPrefsStore>(); }
 
-std::unique_ptr<PrefsStore> openSqlitePrefsStore(const fs::path& file, std::string* notice) {
+std::unique_ptr<PrefsStore> openSqlitePrefsStore(const fs::path& file, std::string* notice,
+                                                 const SqlitePrefsOptions& options) {
     if (notice) notice->clear();
     auto report = [&](log::Level level, const std::string& message) {
         log::write(level, message);
         if (notice) *notice = message;
     };
     auto toMemory = [&](const std::string& why) -> std::unique_ptr<PrefsStore> {
-        report(log::Level::Error,
-               fmt::format("preferences store {} is unavailable ({}); keeping preferences in memory "
-                           "for this run, they will not be saved",
-                           file.string(), why));
-        return makeMemoryPrefsStore();
+        const std::string message = fmt::format(
+            "preferences store {} is unavailable ({}); keeping preferences in memory for this run, they will not be saved",
+            file.string(), why);
+        report(log::Level::Error, message);
+        return std::make_unique<MemoryPrefsStore>(message);
     };
 
+    sqlite3_vfs* vfs = sqlite3_vfs_find(options.vfs.empty() ? nullptr : options.vfs.c_str());
+    if (!vfs) return toMemory(fmt::format("no SQLite VFS named \"{}\"", options.vfs));
+
+    // A store that exists but may not be written is the player's progress all the same: it is
+    // read where it is, never moved aside.
+    std::error_code ec;
+    const bool exists = fs::is_regular_file(file, ec);
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const bool readOnly = exists && (!writable(vfs, file) || !writable(vfs, dir));
+
     OpenError err;
-    if (auto store = SqlitePrefsStore::open(file, err)) return store;
-    if (err.kind == OpenFailure::Unavailable) return toMemory(err.reason);
+    if (auto store = SqlitePrefsStore::open(file, options, readOnly, err)) {
+        if (store->readOnly())
+            report(log::Level::Warn, fmt::format("preferences store {} is read-only (the file or its directory cannot "
+                                                 "be written): values can be read, changes will not be saved",
+                                                 file.string()));
+        return store;
+    }
+    if (err.kind == OpenFailure::Unavailable || readOnly) return toMemory(err.reason);
 
     std::string renameError;
     auto dest = moveAside(file, renameError);
-    if (!dest)
-        return toMemory(fmt::format("it {}, and moving it aside failed: {}", err.reason, renameError));
+    if (!dest) return toMemory(fmt::format("it {}, and moving it aside failed: {}", err.reason, renameError));
 
-    std::string moved = fmt::format("preferences store {} {}; moved it to {} and started a fresh store",
-                                    file.string(), err.reason, dest->string());
+    const auto rows = salvageRows(*dest, options);
     OpenError again;
-    if (auto store = SqlitePrefsStore::open(file, again)) {
-        report(log::Level::Warn, moved);
-        return store;
+    auto store = SqlitePrefsStore::open(file, options, false, again);
+    if (!store) {
+        log::warn("preferences store {} {}; moved it to {}", file.string(), err.reason, dest->string());
+        return toMemory(fmt::format("the fresh store failed too: {}", again.reason));
     }
-    log::warn("{}", moved);
-    return toMemory(fmt::format("the fresh store failed too: {}", again.reason));
+    if (!rows.empty()) store->adopt(rows);
+    report(log::Level::Warn,
+           fmt::format("preferences store {} {}; moved it to {} and started a fresh store, keeping the {} value{} "
+                       "that could still be read",
+                       file.string(), err.reason, dest->string(), rows.size(), rows.size() == 1 ? "" : "s"));
+    return store;
 }
 
 }  // namespace longshot

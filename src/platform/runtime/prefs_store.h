@@ -3,9 +3,11 @@
 // or a string. Every operation is synchronous; a set has reached durable storage when it returns.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -36,19 +38,51 @@ public:
     virtual std::vector<std::string> keys() const = 0;
     // Whether values outlive the process (false for the in-memory store and its fallbacks).
     virtual bool persistent() const = 0;
+    // Whether the store was found read-only (a read-only file, directory or file system, another
+    // owner): reads work, every write fails with a saveError().
+    virtual bool readOnly() const { return false; }
 
     void set(const std::string& key, const PrefValue& value);
+
+    // Why the last write could not be saved; empty when it was saved. A write that could not be
+    // saved keeps its value readable from this store for the session, and the next write saves
+    // it along with its own. A store that keeps values in memory only (a fallback) says so here
+    // from the start.
+    const std::string& saveError() const { return saveError_; }
+    // Called whenever saving starts failing (with the reason) or works again (with an empty
+    // text), on the thread that wrote; a window shows it as a one-line notice.
+    void onSaveStateChanged(std::function<void(const std::string& reason)> hook) { saveHook_ = std::move(hook); }
+
+protected:
+    // Writers report each write's outcome: the reason it was not saved, or empty.
+    void reportSave(std::string error);
+
+private:
+    std::string saveError_;
+    std::function<void(const std::string&)> saveHook_;
 };
 
 // Keeps values in memory only: for tests and throwaway runs.
 std::unique_ptr<PrefsStore> makeMemoryPrefsStore();
 
-// Opens (creating when needed) the SQLite store at `file`. A file that cannot be opened or is
-// damaged is moved aside (renamed with a ".damaged-<timestamp>" suffix), the reason is logged,
-// and a fresh store is created in its place; `notice`, when given, receives that message.
-std::unique_ptr<PrefsStore> openSqlitePrefsStore(const std::filesystem::path& file,
-                                                 std::string* notice = nullptr);
+struct SqlitePrefsOptions {
+    std::string vfs;              // SQLite VFS by name; empty: the default (tests inject faults)
+    int busyTimeoutMs = 5000;     // how long a write waits for another process's lock
+};
 
-std::string describe(const PrefValue& v);  // 5, 2.5, "On"
+// Opens (creating when needed) the SQLite store at `file`.
+// - A file that is damaged is moved aside (renamed with a ".damaged-<timestamp>" suffix); the
+//   rows that can still be read are copied into a fresh store created in its place.
+// - A file that cannot be written (read-only file, directory or file system, another owner)
+//   is opened read-only and left as it is: reads work, writes fail with a saveError().
+// - A place where no store can be opened at all gives an in-memory store.
+// Each of these is logged; `notice`, when given, receives the message.
+std::unique_ptr<PrefsStore> openSqlitePrefsStore(const std::filesystem::path& file, std::string* notice = nullptr,
+                                                 const SqlitePrefsOptions& options = {});
+
+std::string describe(const PrefValue& v);  // 5, 2.5, "On" (a string escaped as escapeText does)
+// Backslash escapes for a quote, a backslash, newline, tab, return and the other control
+// characters, so that a key or value always prints on one line of its own.
+std::string escapeText(std::string_view text);
 
 }  // namespace longshot

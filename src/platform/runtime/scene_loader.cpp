@@ -141,7 +141,8 @@ struct PrefabDoc {
 
 class Builder {
 public:
-    Builder(const fs::path& contentDir, std::vector<LoadError>& errors) : contentDir_(contentDir), errors_(errors) {}
+    Builder(const fs::path& contentDir, const PrefabLimits& limits, std::vector<LoadError>& errors)
+        : contentDir_(contentDir), limits_(limits), errors_(errors) {}
 
     void error(const std::string* file, json::Pos pos, std::string path, std::string message) {
         errors_.push_back({*file, pos.line, pos.column, std::move(path), std::move(message)});
@@ -172,11 +173,16 @@ private:
     SceneObject* findInScene(std::string_view path);
 
     fs::path contentDir_;
+    PrefabLimits limits_;
     std::vector<LoadError>& errors_;
     Scene* scene_ = nullptr;
     std::deque<Scope> scopes_;
     std::map<std::string, PrefabDoc> prefabs_;  // cached for this load
     std::vector<std::string> prefabStack_;      // instances being built, to refuse cycles
+    // Prefabs that instance others several times grow exponentially: a load stops expanding
+    // past these bounds instead of exhausting memory.
+    std::size_t instancedObjects_ = 0;
+    bool expansionStopped_ = false;
     std::vector<Deferred> deferred_;
     std::deque<std::string> paths_;  // object paths that deferred values point at
     ValueContext plainContext_ = context(nullptr);
@@ -316,6 +322,7 @@ std::unique_ptr<SceneObject> Builder::buildObject(const Value& v, const std::str
     else name = n->asString();
 
     auto o = std::make_unique<SceneObject>(name);
+    if (!prefabStack_.empty()) ++instancedObjects_;
     applyObjectKeys(*o, keys, file, path);
     if (const Value* ov = keys.overrides)
         error(file, ov->pos(), path, "\"overrides\" applies to prefab instances only (give \"prefab\")");
@@ -330,9 +337,10 @@ const PrefabDoc* Builder::prefab(const Value& ref, const std::string* file, cons
         return nullptr;
     }
     key = contentRelative(ref.asString());
-    if (key.empty()) {
-        error(file, ref.pos(), path,
-              "prefab " + inQuotes(ref.asString()) + ": expected a path relative to the content directory, inside it");
+    std::string refused;
+    const auto resolved = resolveContentPath(contentDir_, ref.asString(), refused);
+    if (key.empty() || !resolved) {
+        error(file, ref.pos(), path, "prefab " + inQuotes(ref.asString()) + ": " + refused);
         return nullptr;
     }
     if (auto it = std::find(prefabStack_.begin(), prefabStack_.end(), key); it != prefabStack_.end()) {
@@ -346,7 +354,7 @@ const PrefabDoc* Builder::prefab(const Value& ref, const std::string* file, cons
     if (fresh) {
         doc.name = key;
         std::string why;
-        auto text = readFile(contentDir_ / key, why);
+        auto text = readFile(*resolved, why);
         if (!text) {
             error(file, ref.pos(), path,
                   "cannot open prefab " + inQuotes(key) + ": " + why + " in the content directory " +
@@ -377,6 +385,19 @@ std::unique_ptr<SceneObject> Builder::buildInstance(const ObjectKeys& keys, cons
     std::string guessName = n && n->isString() ? n->asString() : std::string();
     std::string key;
     const PrefabDoc* doc = prefab(*keys.prefab, file, childPath(parentPath, guessName.empty() ? "?" : guessName), key);
+
+    if (doc && !expansionStopped_ &&
+        (prefabStack_.size() >= limits_.maxDepth || instancedObjects_ >= limits_.maxInstancedObjects)) {
+        expansionStopped_ = true;
+        std::string chain;
+        for (const std::string& k : prefabStack_) chain += k + " -> ";
+        error(file, keys.prefab->pos(), childPath(parentPath, guessName.empty() ? "?" : guessName),
+              prefabStack_.size() >= limits_.maxDepth
+                  ? fmt::format("prefabs nested more than {} deep; loading stops here: {}{}", limits_.maxDepth, chain, key)
+                  : fmt::format("prefab instances make more than {} objects; loading stops here: {}{}",
+                                limits_.maxInstancedObjects, chain, key));
+    }
+    if (expansionStopped_) doc = nullptr;
 
     std::unique_ptr<SceneObject> root;
     if (doc) {
@@ -478,20 +499,47 @@ void Builder::addComponents(SceneObject& o, const Value& list, const std::string
         Component* c = o.addComponent(*type);
         if (!objPath) objPath = &paths_.emplace_back(path);
         auto base = [&] { return path + " " + typeName; };
-        for (auto& m : cv.members()) {
-            if (m.key == "type") continue;
-            if (m.key == "enabled") {
-                if (!c->isBehaviour()) error(file, m.keyPos, base(), "\"enabled\" applies to behaviours only; " + typeName + " is not one");
-                else if (!m.value.isBool()) error(file, m.value.pos(), base() + ".enabled", "expected bool, found " + json::describeFound(m.value));
-                else static_cast<Behaviour*>(c)->setEnabled(m.value.asBool());
-                continue;
-            }
+        auto setEnabled = [&](const Value::Member& m) {
+            if (!c->isBehaviour()) error(file, m.keyPos, base(), "\"enabled\" applies to behaviours only; " + typeName + " is not one");
+            else if (!m.value.isBool()) error(file, m.value.pos(), base() + ".enabled", "expected bool, found " + json::describeFound(m.value));
+            else static_cast<Behaviour*>(c)->setEnabled(m.value.asBool());
+        };
+        std::vector<std::string_view> written;
+        auto set = [&](const Value::Member& m) {
             const FieldInfo* f = type->findField(m.key);
             if (!f) {
                 error(file, m.keyPos, base(), typeName + " has no field " + inQuotes(m.key) + didYouMean(m.key, fieldNames(*type)));
+                return;
+            }
+            if (std::find(written.begin(), written.end(), m.key) != written.end()) {
+                error(file, m.keyPos, base(), "field " + inQuotes(m.key) + " is given twice (beside and inside \"fields\")");
+                return;
+            }
+            written.push_back(m.key);
+            setField(*c, *f, m.value, file, objPath, type->name, scope, false);
+        };
+        // "fields" holds field values by name, so that a field named like a key of this format
+        // ("type", "enabled") can be written; a type with a field of that name keeps it.
+        const bool fieldsBlock = !type->findField("fields");
+        for (auto& m : cv.members()) {
+            if (m.key == "type") continue;
+            if (m.key == "enabled") {
+                setEnabled(m);
                 continue;
             }
-            setField(*c, *f, m.value, file, objPath, type->name, scope, false);
+            if (m.key == "fields" && fieldsBlock) {
+                if (!m.value.isObject()) {
+                    error(file, m.value.pos(), base() + ".fields",
+                          "expected an object of field values, found " + json::describeFound(m.value));
+                    continue;
+                }
+                for (auto& fm : m.value.members()) {
+                    if (fm.key == "enabled" && !type->findField("enabled")) setEnabled(fm);
+                    else set(fm);
+                }
+                continue;
+            }
+            set(m);
         }
     }
 }
@@ -695,7 +743,7 @@ SceneLoadResult SceneLoader::loadTextUnguarded(std::string_view text, std::strin
         return result;
     }
     if (progress) progress(0.05f);
-    Builder b(contentDir_, result.errors);
+    Builder b(contentDir_, limits, result.errors);
     auto scene = b.buildScene(*parsed.value, &file, stemOf(fileName), progress);
     dedupe(result.errors);
     if (result.errors.empty() && scene) {
@@ -725,12 +773,12 @@ std::vector<LoadError> SceneLoader::validateText(std::string_view text, std::str
     const Value& doc = *parsed.value;
     std::vector<LoadError> errors;
     if (doc.isObject() && doc.find("prefab")) {
-        Builder b(contentDir_, errors);
+        Builder b(contentDir_, limits, errors);
         b.buildPrefabFile(doc, &file);
     } else if (isDataAsset(doc)) {
         readDataAssetDoc(doc, &file, contentDir_, typeid(Asset), errors);
     } else {
-        Builder b(contentDir_, errors);
+        Builder b(contentDir_, limits, errors);
         b.buildScene(doc, &file, stemOf(fileName), {});
     }
     dedupe(errors);

@@ -2,6 +2,7 @@
 // Scene files and prefabs: JSON with comments. Loading checks every type, field, value,
 // reference, operation and argument and reports every problem found as
 // `file:line:column: path: message`; a scene with an error is never activated.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +32,13 @@ struct SceneLoadResult {
     std::vector<LoadError> errors;
 };
 
+// Prefabs that instance others several times grow exponentially: a load stops expanding past
+// these bounds, with an error naming the chain, instead of exhausting memory.
+struct PrefabLimits {
+    std::size_t maxDepth = 32;                 // instances inside instances
+    std::size_t maxInstancedObjects = 100000;  // objects made by the prefab instances of one load
+};
+
 class SceneLoader {
 public:
     explicit SceneLoader(std::filesystem::path contentDir);
@@ -44,6 +52,7 @@ public:
 
     // Called with 0..1 while a file loads (from the loading thread).
     std::function<void(float)> progress;
+    PrefabLimits limits;
 
 private:
     SceneLoadResult loadTextUnguarded(std::string_view text, std::string_view fileName) const;

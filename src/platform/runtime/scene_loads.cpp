@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/runtime/assets.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/json.h"
 #include "platform/runtime/log.h"
@@ -43,9 +44,19 @@ void SceneLoads::readTable() {
         log::error("{}: the build table must be a JSON array of scene file names", file.string());
         return;
     }
+    // A refused entry keeps its place, so the build indices after it stay what the table says;
+    // it names no file, so loading it fails with the message logged here.
     for (const auto& item : parsed.value->items()) {
         if (!item.isString()) {
             log::error("{}:{}:{}: expected a scene file name", file.string(), item.pos().line, item.pos().column);
+            table_.emplace_back();
+            continue;
+        }
+        std::string why;
+        if (!resolveContentPath(contentDir_, (std::filesystem::path("scenes") / item.asString()).generic_string(), why)) {
+            log::error("{}:{}:{}: scene {}: {}", file.string(), item.pos().line, item.pos().column,
+                       json::dump(item), why);
+            table_.emplace_back();
             continue;
         }
         table_.push_back(item.asString());
@@ -54,6 +65,7 @@ void SceneLoads::readTable() {
 
 std::filesystem::path SceneLoads::scenePath(int buildIndex) const {
     if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= table_.size()) return {};
+    if (table_[static_cast<std::size_t>(buildIndex)].empty()) return {};  // refused when the table was read
     return contentDir_ / "scenes" / table_[static_cast<std::size_t>(buildIndex)];
 }
 

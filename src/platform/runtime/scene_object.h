@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/runtime/handle.h"
+#include "platform/runtime/layers.h"
 #include "platform/runtime/math.h"
 
 namespace longshot {
@@ -16,10 +17,6 @@ class Engine;
 class Scene;
 class SceneObject;
 struct TypeInfo;
-
-using LayerMask = std::uint32_t;
-inline constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
-inline constexpr LayerMask layerBit(int layer) { return LayerMask(1) << (static_cast<unsigned>(layer) % 32u); }
 
 // The pose of a scene object relative to its parent. World values are derived on demand.
 class Transform {

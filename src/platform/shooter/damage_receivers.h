@@ -119,7 +119,7 @@ private:
 // An explosive that also goes off when something on `triggerMask` enters its trigger volume.
 class MineProp : public ExplosiveProp {
 public:
-    LayerMask triggerMask = layerBit(13);
+    LayerMask triggerMask = layerBit(kCharacterLayer);
     bool armed = true;
 
 protected:

@@ -30,7 +30,7 @@ public:
     float postureSpeed = 4;     // height factor change per second
     float standingCameraHeight = 0.8f;  // camera height above the capsule's centre when standing
     float stepDown = 0.3f;      // the feet follow the ground down this far without falling
-    LayerMask groundMask = kAllLayers & ~layerBit(13);
+    LayerMask groundMask = kAllLayers & ~layerBit(kCharacterLayer);
     std::string waterTag = "Water";
     bool forwardOnlySprint = true;
     bool reloadWhileSprinting = false;

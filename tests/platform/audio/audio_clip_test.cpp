@@ -56,6 +56,12 @@ std::vector<std::uint8_t> wav(const WavLayout& s) {
     return b;
 }
 
+// g++ 12 at -O2 reports the vectors of this array of cases as maybe used uninitialized on the path
+// that destroys a partly built array (a false positive); other compilers and levels see nothing.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST(AudioClipTest, DecodesPcmWavFiles) {
     struct Case {
         const char* name;
@@ -96,6 +102,9 @@ TEST(AudioClipTest, DecodesPcmWavFiles) {
         for (std::size_t i = 0; i < c.samples.size(); ++i) EXPECT_FLOAT_EQ(clip->samples()[i], c.samples[i]) << i;
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(AudioClipTest, RefusesWhatIsNotPlainPcm) {
     struct Case {

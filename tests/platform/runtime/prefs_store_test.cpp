@@ -434,7 +434,12 @@ TEST_F(SqlitePrefs, DamagedFileIsMovedAsideAndAFreshStoreOpens) {
         EXPECT_NE(notice.find(file.string()), std::string::npos) << notice;
         EXPECT_NE(notice.find(moved[0].string()), std::string::npos) << notice;
         EXPECT_EQ(log::countLines(moved[0].string()), 1);
-        EXPECT_TRUE(s->keys().empty());
+        // The rows that can still be read are kept (only a cut past the header leaves some).
+        const std::size_t kept = s->keys().size();
+        EXPECT_NE(notice.find(fmt::format("keeping the {} value", kept)), std::string::npos) << notice;
+        if (std::string(d.name) != "truncated database") {
+            EXPECT_EQ(kept, 0u);
+        }
         s->setInt("Coins", 5);
         s.reset();
         auto again = openSqlitePrefsStore(file, &notice);
