@@ -5,9 +5,7 @@
 //   {"shoot": {"object": "/LevelMode/Level1/Enemy2", "head": true}}
 //   {"shoot": {"object": "/LevelMode/Level1/Enemy2", "damage": 30}}
 //   {"shoot_all": {"object": "/LevelMode/Level1", "head": false}}
-//   {"aim": {"object": "/Missions/Still1/Enemy3", "head": true}}
 //   {"print_stats": true}
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,9 +16,6 @@
 #include "platform/enemy/enemy_hit_box.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/scene_object.h"
-#include "platform/shooter/camera_controller.h"
-#include "platform/shooter/fps_player.h"
-#include "platform/shooter/look_controller.h"
 
 namespace longshot {
 namespace {
@@ -77,47 +72,7 @@ void shoot(ScenarioRunner& r, const Value& at, SceneObject& enemy, bool head, fl
     r.engine().runCall([&] { box->Damage(damage); });
 }
 
-// Turns the player's view so that the camera looks straight at the hit box's centre.
-void aim(ScenarioRunner& r, const Value& at, SceneObject& enemy, bool head) {
-    const std::string expected = std::string("the view turned to the ") + (head ? "head" : "body") + " of " + enemy.path();
-    EnemyHitBox* box = hitBoxOf(enemy, head);
-    FpsPlayer* player = r.engine().findFirst<FpsPlayer>();
-    if (!box || !player) {
-        r.recordFailure(at, expected, box ? "there is no player rig" : "it has no such hit box");
-        return;
-    }
-    player->resolveParts();
-    LookController* look = player->look.get();
-    CameraController* camera = player->cameraController.get();
-    if (!look) {
-        r.recordFailure(at, expected, "the player rig has no look controller");
-        return;
-    }
-    const Vec3 from = camera ? camera->object().transform().position() : player->object().transform().position();
-    const Vec3 d = box->object().transform().position() - from;
-    const float yaw = std::atan2(d.x, d.z) * kRad2Deg;
-    const float pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kRad2Deg;
-    r.engine().runCall([&] { look->setAngles(yaw, pitch); });
-}
-
 void installMissionSteps(ScenarioRunner& runner) {
-    runner.registerStep(
-        "aim",
-        [](ScenarioRunner& r, const Value& body) {
-            std::string why;
-            SceneObject* enemy = r.findObject(body.find("object")->asString(), why);
-            if (!enemy) {
-                r.recordFailure(body, "the view turned to " + body.find("object")->asString(), why);
-                return;
-            }
-            aim(r, body, *enemy, headOf(body));
-        },
-        [](ScenarioRunner&, const Value& body) {
-            ScenarioRunner::checkMembers(body, {"object"}, {"head"});
-            ScenarioRunner::checkObjectForm(ScenarioRunner::member(body, "object", Kind::String));
-            if (const Value* h = body.find("head"); h && !h->isBool()) throw ScenarioError("\"aim.head\" must be true or false");
-        });
-
     runner.registerStep(
         "shoot",
         [](ScenarioRunner& r, const Value& body) {
