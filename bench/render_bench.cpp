@@ -1,146 +1,261 @@
-// Frame time of the desktop player at 1280×720: a scene of 500 lit primitives with fog, sky and
-// particles, and a full UI canvas, drawn through SDL's offscreen EGL driver (or the X server of
-// DISPLAY, e.g. Xvfb). The label names the GL renderer.
+// Frame time of the desktop player at 1280×720 on a level-like scene (about 600 props, 40
+// skinned walking characters, terrain, sky, fog, a sun with shadows from quality 1, three point
+// lights, 200 particles, optionally the full HUD canvas), drawn through SDL's offscreen EGL
+// driver (or the X server of DISPLAY). Beside it, in the same process and context, a bare GL
+// program replays the very triangles our renderer drew in its first camera — same shaders, one
+// instanced draw per mesh and material (per character for skinned meshes, whose bones differ),
+// every buffer uploaded once — as the floor that the driver sets. The label names the GL renderer.
+//
+//   taskset -c 0-3 env LP_NUM_THREADS=4 build/rel/bench/render_bench
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
+#include "../tests/platform/desktop/level_scene.h"
 #include "platform/desktop/desktop.h"
-#include "platform/render/camera.h"
-#include "platform/render/light.h"
-#include "platform/render/material.h"
-#include "platform/render/particle_emitter.h"
-#include "platform/render/render_world.h"
-#include "platform/render/renderer.h"
-#include "platform/render/sprite.h"
-#include "platform/render/texture.h"
+#include "platform/desktop/gl_renderer.h"
 #include "platform/runtime/log.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/ui_button.h"
-#include "platform/ui/ui_image.h"
-#include "platform/ui/ui_rect.h"
-#include "platform/ui/ui_text.h"
 
 using namespace longshot;
 
 namespace {
 
-void buildWorld(Engine& engine, int primitives) {
-    Scene* s = engine.newScene("Bench");
-    SceneObject* cam = s->createObject("Camera");
-    cam->tag = "MainCamera";
-    cam->transform().setPosition({0, 6, -12});
-    cam->transform().setEulerAngles({20, 0, 0});
-    cam->addComponent<Camera>()->clearFlags = CameraClear::Sky;
-    RenderSettings& rs = RenderWorld::of(engine).settings();
-    auto sky = std::make_shared<Material>();
-    sky->setColor("_TopColor", {0.3f, 0.5f, 0.9f, 1});
-    sky->setColor("_BottomColor", {0.8f, 0.85f, 0.9f, 1});
-    rs.skybox.reset(sky);
-    rs.fog = true;
-    rs.fogMode = FogMode::Exponential;
-    rs.fogDensity = 0.02f;
-
-    SceneObject* sun = s->createObject("Sun");
-    sun->transform().setEulerAngles({50, 30, 0});
-    auto* l = sun->addComponent<Light>();
-    l->type = LightType::Directional;
-    l->shadows = true;
-    for (int i = 0; i < 3; ++i) {
-        SceneObject* p = s->createObject("Lamp");
-        p->transform().setPosition({-10.0f + 10.0f * static_cast<float>(i), 2, 10});
-        auto* pl = p->addComponent<Light>();
-        pl->type = LightType::Point;
-        pl->range = 12;
-        pl->color = {1, 0.8f, 0.5f, 1};
-    }
-    auto tex = Texture::checker(64, 64, 8, {1, 1, 1, 1}, {0.6f, 0.6f, 0.6f, 1});
-    std::vector<std::shared_ptr<Material>> mats;
-    for (int i = 0; i < 8; ++i) {
-        auto m = std::make_shared<Material>();
-        m->setMainColor({0.3f + 0.08f * static_cast<float>(i), 0.5f, 0.9f - 0.08f * static_cast<float>(i), 1});
-        if (i % 2) m->mainTexture.reset(tex);
-        mats.push_back(m);
-    }
-    const PrimitiveMesh meshes[] = {PrimitiveMesh::Box, PrimitiveMesh::Sphere, PrimitiveMesh::Capsule, PrimitiveMesh::Cylinder};
-    for (int i = 0; i < primitives; ++i) {
-        SceneObject* o = s->createObject("P");
-        o->transform().setPosition({static_cast<float>(i % 25) * 2.0f - 24.0f, 0.5f, static_cast<float>(i / 25) * 2.0f});
-        auto* r = o->addComponent<MeshRenderer>();
-        r->mesh = meshes[i % 4];
-        r->setSharedMaterial(mats[static_cast<std::size_t>(i) % mats.size()]);
-    }
-    SceneObject* fx = s->createObject("Smoke");
-    fx->transform().setPosition({0, 1, 5});
-    auto* e = fx->addComponent<ParticleEmitter>();
-    e->emissionRate = 100;
-    e->startLifetime = 2;
-}
-
-void buildCanvas(Engine& engine) {
-    Scene* s = engine.activeScene();
-    SceneObject* c = s->createObject("Canvas");
-    auto* canvas = c->addComponent<Canvas>();
-    canvas->referenceResolution = {1280, 720};
-    auto sprite = Sprite::ofTexture(Texture::gradient(64, 64, {1, 1, 1, 1}, {0.4f, 0.4f, 0.5f, 1}, true));
-    for (int i = 0; i < 60; ++i) {
-        SceneObject* o = s->createObject("Item", c);
-        auto* r = o->addComponent<UiRect>();
-        r->anchorMin = r->anchorMax = {0, 0};
-        r->anchoredPosition = {80.0f + static_cast<float>(i % 10) * 120.0f, 80.0f + static_cast<float>(i / 10) * 100.0f};
-        r->sizeDelta = {110, 80};
-        auto* img = o->addComponent<UiImage>();
-        img->setSprite(sprite);
-        if (i % 3 == 0) {
-            img->type = ImageType::Filled;
-            img->fillMethod = FillMethod::Radial360;
-            img->fillAmount = 0.7f;
-        }
-        if (i % 2 == 0) o->addComponent<UiButton>();
-        SceneObject* t = s->createObject("Label", o);
-        auto* tr = t->addComponent<UiRect>();
-        tr->anchorMin = {0, 0};
-        tr->anchorMax = {1, 1};
-        tr->sizeDelta = {0, 0};
-        auto* text = t->addComponent<UiText>();
-        text->text = "Level <color=#FFCC00>" + std::to_string(i + 1) + "</color> locked";
-        text->fontSize = 18;
-        text->alignment = TextAnchor::MiddleCenter;
-        text->color = {0, 0, 0, 1};
-    }
-}
-
-void runFrames(benchmark::State& state, bool ui) {
-    const int quality = static_cast<int>(state.range(0));
-    log::setQuiet(true);
+struct Session {
     Engine engine;
-    buildWorld(engine, 500);
-    if (ui) buildCanvas(engine);
-    RenderWorld::of(engine).setQualityLevel(quality);
-    DesktopOptions o;
-    o.showWindow = false;
-    o.vsync = false;
-    o.frameCap = 0;
-    o.settingsPath = "/dev/null";
-    o.dataDir = "/tmp";
-    if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
-    DesktopPlayer player(engine, o);
+    std::unique_ptr<DesktopPlayer> player;
+    GlRenderer* gl = nullptr;
+    levelscene::Built built;
+
+    bool open(int quality, bool hud, std::string& error) {
+        log::setQuiet(true);
+        engine.newScene("Bench");
+        levelscene::Options o;
+        o.hud = hud;
+        // The art's models when the checkout has them; primitives and the mannequin otherwise.
+        o.modelsDir = std::filesystem::path(__FILE__).parent_path().parent_path() / "content" / "models";
+        if (std::getenv("LONGSHOT_BENCH_PRIMITIVES")) o.modelsDir.clear();
+        built = levelscene::build(engine, o);
+        RenderWorld::of(engine).setQualityLevel(quality);
+        DesktopOptions d;
+        d.showWindow = false;
+        d.vsync = false;
+        d.frameCap = 0;
+        d.settingsPath = "/dev/null";
+        d.dataDir = "/tmp";
+        if (!std::getenv("DISPLAY")) d.videoDriver = "offscreen";
+        player = std::make_unique<DesktopPlayer>(engine, d);
+        if (!player->open(error)) return false;
+        gl = dynamic_cast<GlRenderer*>(RenderWorld::of(engine).backEnd());
+        for (int i = 0; i < 10; ++i) player->step(1 / 60.0f);  // warm up shaders, meshes, textures
+        glFinish();
+        return true;
+    }
+    std::string label(int quality) const {
+        return player->glRenderer() + " via " + player->videoDriver() + ", quality " + std::to_string(quality);
+    }
+};
+
+void counters(benchmark::State& state, const GlRenderer::Counts& c) {
+    state.counters["draws"] = c.drawCalls;
+    state.counters["triangles"] = c.triangles;
+    state.counters["shadowDraws"] = c.shadowDrawCalls;
+    state.counters["casters"] = c.shadowCasters;
+    state.counters["culled"] = c.culled;
+    state.counters["particles"] = c.particles;
+}
+
+void BM_LevelScene(benchmark::State& state) {
+    const int quality = static_cast<int>(state.range(0));
+    const bool hud = state.range(1) != 0;
+    Session s;
     std::string error;
-    if (!player.open(error)) {
+    if (!s.open(quality, hud, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    for (int i = 0; i < 5; ++i) player.step(1 / 60.0f);  // warm up shaders and textures
-    for (auto _ : state) player.step(1 / 60.0f);
-    state.SetLabel(player.glRenderer() + " via " + player.videoDriver() + (quality ? ", High" : ", Low"));
+    for (auto _ : state) {
+        s.player->step(1 / 60.0f);
+        glFinish();  // the frame is drawn, not only queued
+    }
+    counters(state, s.gl->counts());
+    state.SetLabel(s.label(quality) + (hud ? ", HUD" : ""));
 }
 
-void BM_Scene500Primitives(benchmark::State& state) { runFrames(state, false); }
-void BM_Scene500PrimitivesWithFullCanvas(benchmark::State& state) { runFrames(state, true); }
+// The bare program: the captured frame's triangles from buffers made once.
+class Bare {
+public:
+    Bare(GlRenderer& r, GlFrameCapture cap) : r_(r), cap_(std::move(cap)) {
+        GLint align = 256;
+        glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+        const std::size_t matStride = (sizeof(gl::MaterialBlock) + static_cast<std::size_t>(align) - 1) / static_cast<std::size_t>(align) *
+                                      static_cast<std::size_t>(align);
+        std::vector<Mat4> inst, shadowInst, bones;
+        std::vector<std::uint8_t> mats;
+        for (auto& g : cap_.groups) {
+            offsets_.push_back({inst.size() * sizeof(Mat4), mats.size(), bones.size() * sizeof(Mat4)});
+            inst.insert(inst.end(), g.instances.begin(), g.instances.end());
+            mats.resize(mats.size() + matStride);
+            std::memcpy(mats.data() + mats.size() - matStride, &g.material, sizeof g.material);
+            bones.insert(bones.end(), g.bones.begin(), g.bones.end());
+        }
+        for (auto& g : cap_.shadowGroups) {
+            shadowOffsets_.push_back({shadowInst.size() * sizeof(Mat4), 0, bones.size() * sizeof(Mat4)});
+            shadowInst.insert(shadowInst.end(), g.instances.begin(), g.instances.end());
+            bones.insert(bones.end(), g.bones.begin(), g.bones.end());
+        }
+        auto buffer = [](GLenum target, std::size_t bytes, const void* data) {
+            GLuint b = 0;
+            glGenBuffers(1, &b);
+            glBindBuffer(target, b);
+            glBufferData(target, static_cast<GLsizeiptr>(std::max<std::size_t>(bytes, 16)), data, GL_STATIC_DRAW);
+            return b;
+        };
+        inst_ = buffer(GL_ARRAY_BUFFER, inst.size() * sizeof(Mat4), inst.data());
+        shadowInst_ = buffer(GL_ARRAY_BUFFER, shadowInst.size() * sizeof(Mat4), shadowInst.data());
+        mats_ = buffer(GL_UNIFORM_BUFFER, mats.size(), mats.data());
+        bones_ = buffer(GL_UNIFORM_BUFFER, bones.size() * sizeof(Mat4), bones.data());
+        frame_ = buffer(GL_UNIFORM_BUFFER, sizeof(gl::FrameBlock), &cap_.frame);
+        particles_ = buffer(GL_ARRAY_BUFFER, cap_.particleVertices.size() * sizeof(float), cap_.particleVertices.data());
+        glGenVertexArrays(1, &particleVao_);
+        glBindVertexArray(particleVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, particles_);
+        glEnableVertexAttribArray(gl::kPosition);
+        glVertexAttribPointer(gl::kPosition, 3, GL_FLOAT, GL_FALSE, 9 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(gl::kUv);
+        glVertexAttribPointer(gl::kUv, 2, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(gl::kColor);
+        glVertexAttribPointer(gl::kColor, 4, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(5 * sizeof(float)));
+        glBindVertexArray(0);
+        if (cap_.shadows) {
+            glGenTextures(1, &shadowTex_);
+            glBindTexture(GL_TEXTURE_2D, shadowTex_);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, cap_.shadowMapSize, cap_.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            glGenFramebuffers(1, &shadowFbo_);
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+            glDrawBuffer(GL_NONE);
+            glReadBuffer(GL_NONE);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+    }
+    ~Bare() {
+        for (GLuint b : {inst_, shadowInst_, mats_, bones_, frame_, particles_}) glDeleteBuffers(1, &b);
+        glDeleteVertexArrays(1, &particleVao_);
+        if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+        if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+    }
+
+    int triangles() const {
+        int n = 0;
+        for (auto& g : cap_.groups) n += g.indexCount / 3 * static_cast<int>(g.instances.size());
+        return n;
+    }
+    int draws() const { return static_cast<int>(cap_.groups.size() + cap_.shadowGroups.size()) + (cap_.particleVertices.empty() ? 0 : 1); }
+
+    void draw(int width, int height) {
+        glBindBufferBase(GL_UNIFORM_BUFFER, gl::kFrameBlock, frame_);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        if (cap_.shadows) {
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+            glViewport(0, 0, cap_.shadowMapSize, cap_.shadowMapSize);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_CULL_FACE);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(2.0f, 4.0f);
+            for (std::size_t i = 0; i < cap_.shadowGroups.size(); ++i) {
+                const auto& g = cap_.shadowGroups[i];
+                const GlMesh& m = r_.meshes().get(g.mesh);
+                glUseProgram(r_.depthProgram(g.skinned));
+                if (g.skinned) glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bones_, static_cast<GLintptr>(shadowOffsets_[i].bones), gl::kMaxBones * sizeof(Mat4));
+                GlMeshCache::bindInstances(m.depthVao, shadowInst_, shadowOffsets_[i].instances);
+                glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(g.instances.size()));
+            }
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        glClearColor(0.7f, 0.78f, 0.86f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glActiveTexture(GL_TEXTURE0 + gl::kShadowUnit);
+        glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        glActiveTexture(GL_TEXTURE0 + gl::kMainUnit);
+        for (std::size_t i = 0; i < cap_.groups.size(); ++i) {
+            const auto& g = cap_.groups[i];
+            const GlMesh& m = r_.meshes().get(g.mesh);
+            glUseProgram(r_.meshProgram(g.kind, g.skinned));
+            glBindBufferRange(GL_UNIFORM_BUFFER, gl::kMaterialBlock, mats_, static_cast<GLintptr>(offsets_[i].material), sizeof(gl::MaterialBlock));
+            if (g.skinned) glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bones_, static_cast<GLintptr>(offsets_[i].bones), gl::kMaxBones * sizeof(Mat4));
+            glBindTexture(GL_TEXTURE_2D, g.texture);
+            if (g.doubleSided) glDisable(GL_CULL_FACE);
+            else glEnable(GL_CULL_FACE);
+            if (g.blended) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glDepthMask(GL_FALSE);
+            }
+            GlMeshCache::bindInstances(m.vao, inst_, offsets_[i].instances);
+            glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<std::size_t>(g.firstIndex) * 4),
+                                    static_cast<GLsizei>(g.instances.size()));
+        }
+        if (!cap_.particleVertices.empty()) {
+            glUseProgram(r_.effectProgram());
+            glUniform1i(glGetUniformLocation(r_.effectProgram(), "uRound"), 1);
+            glBindTexture(GL_TEXTURE_2D, r_.whiteTexture());
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_CULL_FACE);
+            glBindVertexArray(particleVao_);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(cap_.particleVertices.size() / 9));
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glBindVertexArray(0);
+        glFinish();
+    }
+
+private:
+    struct Offsets {
+        std::size_t instances, material, bones;
+    };
+    GlRenderer& r_;
+    GlFrameCapture cap_;
+    std::vector<Offsets> offsets_, shadowOffsets_;
+    GLuint inst_ = 0, shadowInst_ = 0, mats_ = 0, bones_ = 0, frame_ = 0, particles_ = 0, particleVao_ = 0, shadowFbo_ = 0, shadowTex_ = 0;
+};
+
+void BM_BareReference(benchmark::State& state) {
+    const int quality = static_cast<int>(state.range(0));
+    Session s;
+    std::string error;
+    if (!s.open(quality, false, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    GlFrameCapture cap;
+    s.gl->captureNextFrame(&cap);
+    s.player->step(1 / 60.0f);
+    glFinish();
+    Bare bare(*s.gl, std::move(cap));
+    for (auto _ : state) bare.draw(1280, 720);
+    state.counters["draws"] = bare.draws();
+    state.counters["triangles"] = bare.triangles();
+    state.SetLabel(s.label(quality) + ", bare");
+}
 
 }  // namespace
 
-// Argument: the quality level (0 Low: no shadows, 1 High: shadow map).
-BENCHMARK(BM_Scene500Primitives)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scene500PrimitivesWithFullCanvas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Arguments: quality level (0 no shadows, 1 sun shadows), HUD canvas (0 or 1).
+BENCHMARK(BM_LevelScene)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_BareReference)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();

@@ -48,7 +48,7 @@ TEST(GameScenes, EveryLevelSceneHasItsRunManagerWiredUp) {
         ASSERT_TRUE(gm->RewardData);
         EXPECT_GE(gm->RewardData->RewardsList.size(), static_cast<std::size_t>(Rewards::kRowsNeeded));
         const bool story = i == scenes::MissionB || i == scenes::MissionC;
-        LevelManager* lm = e->findFirst<LevelManager>();
+        LevelManager* lm = e->findFirst<LevelManager>(true);
         EXPECT_EQ(lm != nullptr, story);
         if (lm) {
             EXPECT_EQ(lm->Levels.size(), i == scenes::MissionB ? 3u : 6u);

@@ -33,6 +33,7 @@ bool Animator::bind() const {
     bound_ = c;
     keepAlive_ = controller.shared();
     layers_.clear();
+    clipsBound_ = false;
     if (!c) return false;
 
     for (const AnimParameter& p : c->parameters) {
@@ -75,6 +76,45 @@ bool Animator::bind() const {
 }
 
 void Animator::awake() { bind(); }
+
+void Animator::bindClips() {
+    clipsBound_ = true;
+    const ClipSource* source = object().getComponent<ClipSource>();
+    for (Layer& l : layers_) {
+        l.clips.assign(l.def->states.size(), StateClip{});
+        for (std::size_t i = 0; i < l.def->states.size(); ++i) {
+            const AnimState& s = l.def->states[i];
+            if (s.clip.empty()) continue;
+            std::shared_ptr<const NodeClip> clip = source ? source->findClip(s.clip) : nullptr;
+            if (!clip) {
+                log::warn("{}: state \"{}\" plays clip \"{}\", which {}", describe(), s.name, s.clip,
+                          source ? "the model does not have" : "needs a model instance on the same object");
+                continue;
+            }
+            SceneObject* root = source->clipRoot();
+            StateClip& sc = l.clips[i];
+            sc.clip = clip;
+            for (const NodeTrack& t : clip->tracks)
+                sc.targets.push_back(!root ? nullptr : t.target.empty() ? root : root->findChild(t.target));
+        }
+    }
+}
+
+float Animator::stateLength(const Layer& layer, int state) const {
+    const auto i = static_cast<std::size_t>(state);
+    const AnimState& s = layer.def->states[i];
+    if (s.length <= 0 && i < layer.clips.size() && layer.clips[i].clip && layer.clips[i].clip->length > 0)
+        return layer.clips[i].clip->length;
+    return s.effectiveLength();
+}
+
+void Animator::samplePose(const Layer& layer, int state, float time, Pose& out) const {
+    const auto i = static_cast<std::size_t>(state);
+    const AnimState& s = layer.def->states[i];
+    const float t = clipTime(time, stateLength(layer, state), s.loop);
+    if (i < layer.clips.size() && layer.clips[i].clip) out.sample(*layer.clips[i].clip, layer.clips[i].targets, t);
+    out.sample(const_cast<SceneObject&>(object()), s.curves, t);
+}
 
 // ---- parameters ------------------------------------------------------------------------------
 
@@ -123,7 +163,7 @@ std::string Animator::currentStateName(int layer) const {
 float Animator::normalizedTime(int layer) const {
     const Layer* l = layerAt(layer);
     if (!l) return 0;
-    return l->time / l->def->states[static_cast<std::size_t>(l->state)].effectiveLength();
+    return l->time / stateLength(*l, l->state);
 }
 
 bool Animator::isInState(const std::string& stateName, int layer) const {
@@ -202,7 +242,7 @@ void Animator::take(Layer& layer, const Transition& t) {
 void Animator::advance(Layer& layer, float dt) {
     if (layer.state < 0) return;
     const AnimState& s = layer.def->states[static_cast<std::size_t>(layer.state)];
-    const float length = s.effectiveLength();
+    const float length = stateLength(layer, layer.state);
     const float before = layer.time / length;
     layer.time += dt * s.speed;
     const float after = layer.time / length;
@@ -226,13 +266,11 @@ void Animator::advance(Layer& layer, float dt) {
 void Animator::applyPoses() {
     for (const Layer& l : layers_) {
         if (l.state < 0) continue;
-        const AnimState& s = l.def->states[static_cast<std::size_t>(l.state)];
         Pose to;
-        to.sample(object(), s.curves, clipTime(l.time, s.effectiveLength(), s.loop));
+        samplePose(l, l.state, l.time, to);
         if (l.from >= 0) {
-            const AnimState& f = l.def->states[static_cast<std::size_t>(l.from)];
             Pose from;
-            from.sample(object(), f.curves, clipTime(l.fromTime, f.effectiveLength(), f.loop));
+            samplePose(l, l.from, l.fromTime, from);
             Pose::blend(from, to, l.blendElapsed / l.blendDuration).apply();
         } else {
             to.apply();
@@ -242,6 +280,7 @@ void Animator::applyPoses() {
 
 void Animator::update() {
     if (!bind()) return;
+    if (!clipsBound_) bindClips();
     const Clock& clock = engine().clock();
     const float dt = (unscaledTime ? clock.realDeltaTime() : clock.deltaTime()) * speed;
     // Frozen (speed or time scale 0): no time passes, so nothing may change either.

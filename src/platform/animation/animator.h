@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/animation/animator_controller.h"
+#include "platform/animation/node_clip.h"
 #include "platform/animation/transform_curve.h"
 #include "platform/runtime/assets.h"
 #include "platform/runtime/component.h"
@@ -59,8 +60,14 @@ private:
         int from = -1;  // -1: any state
         int to = -1;
     };
+    // A state's imported clip and the objects its tracks drive.
+    struct StateClip {
+        std::shared_ptr<const NodeClip> clip;
+        std::vector<SceneObject*> targets;
+    };
     struct Layer {
         const AnimLayer* def = nullptr;
+        std::vector<StateClip> clips;  // by state
         std::map<std::string, int> stateIndex;
         std::vector<Transition> transitions;
         int state = -1;
@@ -73,6 +80,11 @@ private:
 
     // Binds to the controller the first time it is needed or after it changed.
     bool bind() const;
+    // Finds the states' clips in the object's clip source (after every component was created,
+    // so that a model instance has built its nodes).
+    void bindClips();
+    float stateLength(const Layer& layer, int state) const;
+    void samplePose(const Layer& layer, int state, float time, Pose& out) const;
     void advance(Layer& layer, float dt);
     bool conditionsHold(const Transition& t) const;
     bool exitReached(const Transition& t, const Layer& layer, float before, float after) const;
@@ -85,6 +97,7 @@ private:
     mutable std::vector<Layer> layers_;
     mutable const AnimatorController* bound_ = nullptr;
     mutable std::shared_ptr<AnimatorController> keepAlive_;
+    mutable bool clipsBound_ = false;
 };
 
 }  // namespace longshot

@@ -34,6 +34,7 @@ LONGSHOT_REGISTER(AnimatorController) {
         .field("canTransitionToSelf", &AnimTransition::canTransitionToSelf);
     registerRecord<AnimState>("AnimState")
         .field("name", &AnimState::name)
+        .field("clip", &AnimState::clip)
         .field("length", &AnimState::length)
         .field("loop", &AnimState::loop)
         .field("speed", &AnimState::speed)

@@ -47,10 +47,12 @@ struct AnimTransition {
 
 struct AnimState {
     std::string name;
-    float length = 0;  // seconds; 0: the last key of its curves, or 1 s without keys
+    float length = 0;  // seconds; 0: the clip's length, or the last key of its curves, or 1 s
     bool loop = false;
     float speed = 1;
     std::vector<TransformCurve> curves;
+    // A clip of the model on the animator's object ("walk"), played besides any curves.
+    std::string clip;
 
     float effectiveLength() const;
 };

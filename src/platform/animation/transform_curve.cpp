@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/animation/node_clip.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/scene_object.h"
 
@@ -65,6 +66,17 @@ void Pose::sample(SceneObject& root, const std::vector<TransformCurve>& curves, 
             e.hasScale = true;
             e.scale = sampleKeys(c.scale, time);
         }
+    }
+}
+
+void Pose::sample(const NodeClip& clip, const std::vector<SceneObject*>& targets, float time) {
+    for (std::size_t i = 0; i < clip.tracks.size() && i < targets.size(); ++i) {
+        if (!targets[i]) continue;
+        const NodeTrack& t = clip.tracks[i];
+        Entry& e = entryFor(targets[i]);
+        if (!t.translation.empty()) e.hasPosition = true, e.position = sampleTrack(t.translation, time);
+        if (!t.rotation.empty()) e.hasRotation = true, e.rotation = sampleTrack(t.rotation, time);
+        if (!t.scale.empty()) e.hasScale = true, e.scale = sampleTrack(t.scale, time);
     }
 }
 

@@ -10,6 +10,7 @@
 namespace longshot {
 
 class SceneObject;
+struct NodeClip;
 
 struct AnimKey {
     float time = 0;  // seconds from the start of the clip
@@ -42,6 +43,9 @@ struct Pose {
 
     // Adds what `curves` say at `time`, for targets found under `root`.
     void sample(SceneObject& root, const std::vector<TransformCurve>& curves, float time);
+    // Adds what an imported clip says at `time`; `targets` holds each track's object (null:
+    // not found), resolved once by the caller.
+    void sample(const NodeClip& clip, const std::vector<SceneObject*>& targets, float time);
     // Linear blend from `from` to `to` by w in 0..1; a channel that only one side drives blends
     // with the object's current value.
     static Pose blend(const Pose& from, const Pose& to, float w);

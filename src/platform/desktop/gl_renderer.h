@@ -1,39 +1,47 @@
 #pragma once
-// The OpenGL 3.3 core back end of the render service: draws each camera with its clear mode,
-// culling mask, projection, the scene's lights, fog and sky, primitive meshes, line renderers
-// and particle billboards. Needs a current GL context for its whole life.
+// The OpenGL 3.3 core back end of the render service. Each camera is drawn as a short list of
+// passes, each in its own file: the sun's shadow map (gl_shadow_pass.cpp), the clear and the
+// sky (gl_sky_pass.cpp), the meshes — culled to the view, sorted by shader, material and mesh,
+// repeated meshes drawn instanced (gl_scene_pass.cpp) — and the effects: line ribbons and
+// particles sorted back to front (gl_effects_pass.cpp). Needs a current GL context for its
+// whole life. Nothing is allocated per frame once the buffers have grown to the scene's size.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/desktop/gl_mesh_cache.h"
+#include "platform/desktop/gl_shaders.h"
+#include "platform/desktop/gl_texture_cache.h"
 #include "platform/render/render_world.h"
-#include "platform/render/texture.h"
 
 namespace longshot {
 
 class Camera;
 class Material;
+class MeshRenderer;
+class Light;
 
-// GPU copies of textures, uploaded again when a texture's revision changes and dropped when
-// the texture goes. Shared by the scene renderer and the UI painter.
-class GlTextureCache {
-public:
-    ~GlTextureCache();
-    // The GL name of the texture's copy (0 for null).
-    unsigned get(const std::shared_ptr<Texture>& texture);
-    // Frees copies of textures that no longer exist.
-    void collect();
-    void clear();
-
-private:
-    struct Entry {
-        std::weak_ptr<const Texture> owner;
-        unsigned id = 0;
-        std::uint64_t revision = ~0ull;
+// What the first camera of a frame drew, in draw order: for a reference program that replays
+// the same triangles with the same shaders and none of the renderer's own work.
+struct GlFrameCapture {
+    struct Group {
+        std::shared_ptr<Mesh> mesh;
+        int firstIndex = 0, indexCount = 0;
+        gl::ShaderKind kind = gl::ShaderKind::Lit;
+        bool skinned = false, doubleSided = false, blended = false;
+        gl::MaterialBlock material{};
+        unsigned texture = 0;
+        std::vector<Mat4> instances;
+        std::vector<Mat4> bones;  // kMaxBones, skinned groups only
     };
-    std::map<const Texture*, Entry> entries_;
+    gl::FrameBlock frame{};
+    bool shadows = false;
+    int shadowMapSize = 0;
+    std::vector<Group> groups;        // colour pass
+    std::vector<Group> shadowGroups;  // depth pass (material fields unused)
+    std::vector<float> particleVertices;  // x y z u v r g b a per vertex
+    unsigned shadowTexture = 0;
 };
 
 class GlRenderer : public RenderBackEnd {
@@ -49,40 +57,136 @@ public:
 
     // Framebuffer size in pixels (the render service's screen size follows the window).
     void setFramebufferSize(int w, int h) { fbWidth_ = w; fbHeight_ = h; }
-    // What the last frame drew, for tests and the inspector.
+    // Whether the GL driver rasterises in software (llvmpipe and the like).
+    bool softwareRasteriser() const { return software_; }
+
+    // What the last frame drew, for tests, the inspector and benchmarks.
     struct Counts {
         int meshes = 0, lines = 0, particles = 0, cameras = 0;
+        int drawCalls = 0, triangles = 0, culled = 0;
+        int shadowCasters = 0, shadowDrawCalls = 0;
         bool shadows = false;
     };
     const Counts& counts() const { return counts_; }
 
+    // The GL programs, for a reference program that draws with the same shaders.
+    unsigned meshProgram(gl::ShaderKind kind, bool skinned) const { return meshPrograms_[static_cast<int>(kind)][skinned ? 1 : 0]; }
+    unsigned frameBuffer() const { return frameUbo_; }
+    unsigned depthProgram(bool skinned) const { return depthPrograms_[skinned ? 1 : 0]; }
+    unsigned effectProgram() const { return effectProgram_; }
+    unsigned whiteTexture() const { return whiteTex_; }
+    GlMeshCache& meshes() { return meshes_; }
+    // Fills `out` while drawing the next frame's first camera.
+    void captureNextFrame(GlFrameCapture* out) { capture_ = out; }
+
+    // How a material is drawn.
+    struct MaterialLook {
+        gl::ShaderKind kind = gl::ShaderKind::Lit;
+        bool transparent = false;
+        bool doubleSided = false;
+        gl::MaterialBlock block{};
+        unsigned texture = 0;
+    };
+    MaterialLook look(const Material* m);
+
 private:
-    struct Mesh {
-        unsigned vao = 0, vbo = 0, ebo = 0;
-        int indexCount = 0;
+    struct Frustum {
+        Vec4 planes[6];
+        bool intersects(const Bounds& b) const;
     };
-    struct Vertex {
-        float px, py, pz, nx, ny, nz, u, v, r, g, b, a;
+    struct View {
+        Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
+        Vec3 position{0, 0, 0}, forward{0, 0, 1}, right{1, 0, 0}, up{0, 1, 0};
+        LayerMask mask = kAllLayers;
+        Frustum frustum;
     };
-    void buildMeshes();
-    Mesh upload(const std::vector<Vertex>& v, const std::vector<std::uint32_t>& idx);
-    void drawSky(RenderWorld& world, Camera& camera, const Mat4& view, const Mat4& proj);
-    void setMaterial(const Material* m, bool& lit, bool& transparent);
-    void renderShadowMap(RenderWorld& world, Camera& camera, Mat4& lightViewProj);
-    void drawDynamic(const std::vector<Vertex>& verts);
+    // One sub-mesh of one renderer that passed culling.
+    struct DrawItem {
+        gl::ShaderKind kind;
+        bool skinned, doubleSided;
+        const Material* material;
+        const Mesh* mesh;
+        const std::shared_ptr<Mesh>* meshRef;
+        int subMesh;
+        int matrix;     // into matrices_
+        int bones;      // into bones_, -1 when not skinned
+        int look;       // into looks_
+        float distance;
+    };
+    struct Caster {
+        bool skinned;
+        const Mesh* mesh;
+        const std::shared_ptr<Mesh>* meshRef;
+        int matrix, bones;
+    };
+
+    static Frustum frustumOf(const Mat4& viewProj);
+    void setUpView(RenderWorld& world, Camera& camera, View& v) const;
+    void fillFrameBlock(RenderWorld& world, const View& v);
+
+    // Passes.
+    void chooseLights(RenderWorld& world, const View& v);
+    void setUpShadowView(RenderWorld& world, const View& v);
+    void collectDrawables(RenderWorld& world, const View& v);
+    void renderShadowMap(RenderWorld& world, const View& v);
+    void clearAndSky(RenderWorld& world, Camera& camera, const View& v);
+    void drawOpaque();
+    void drawTransparent();
+    void drawLines(RenderWorld& world, const View& v);
+    void drawParticles(RenderWorld& world, const View& v);
+
+    // Shared by the passes.
+    int lookIndex(const Material* m);
+    void uploadPerCameraBuffers();
+    void drawBatch(const DrawItem& first, int instances, std::size_t instanceByteOffset);
+    void useCulling(bool doubleSided);
+    void drawDynamic(unsigned mode);
 
     GlTextureCache& textures_;
+    GlMeshCache meshes_;
     int fbWidth_ = 1280, fbHeight_ = 720;
-    unsigned meshProgram_ = 0, skyProgram_ = 0, depthProgram_ = 0;
-    unsigned skyVao_ = 0;
-    unsigned dynVao_ = 0, dynVbo_ = 0;
+    bool software_ = false;
+    unsigned meshPrograms_[static_cast<int>(gl::ShaderKind::Count)][2] = {};
+    unsigned depthPrograms_[2] = {};
+    unsigned skyProgram_ = 0, effectProgram_ = 0;
+    unsigned frameUbo_ = 0, materialUbo_ = 0, bonesUbo_ = 0;
+    unsigned instanceVbo_ = 0, shadowInstanceVbo_ = 0;
+    unsigned skyVao_ = 0, dynVao_ = 0, dynVbo_ = 0;
     unsigned shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 0;
     unsigned whiteTex_ = 0;
-    std::vector<Mesh> meshes_;  // by PrimitiveMesh
-    std::map<std::pair<unsigned, const void*>, int> uniforms_;
+    int uboAlign_ = 256;
+    int cullState_ = -1;
+
+    gl::FrameBlock frame_{};
+    bool shadowsThisCamera_ = false;
+    Light* sun_ = nullptr;
+    Frustum shadowFrustum_{};
+    bool qualityDefaulted_ = false;
+    std::vector<DrawItem> opaque_, transparent_;
+    std::vector<Caster> casters_;
+    std::vector<Mat4> matrices_;        // world matrices of this camera's renderers
+    std::vector<Mat4> instances_;       // matrices in draw order
+    std::vector<Mat4> shadowInstances_;
+    std::vector<Mat4> bones_;           // bone palettes, kMaxBones per skinned renderer slot
+    std::vector<MaterialLook> looks_;
+    std::vector<const Material*> lookKeys_;
+    std::vector<std::uint8_t> materialBytes_;
+    std::vector<Light*> lights_;
+    struct EffectVertex {
+        float x, y, z, u, v, r, g, b, a;
+    };
+    std::vector<EffectVertex> effectVerts_;
+    struct ParticleRef {
+        float distance;
+        const void* emitter;
+        int index;
+    };
+    std::vector<ParticleRef> particleOrder_;
     Counts counts_;
-    int uniform(unsigned program, const char* name);
+    GlFrameCapture* capture_ = nullptr;
+    void captureGroup(std::vector<GlFrameCapture::Group>& into, const DrawItem* item, const Caster* caster, int count, std::size_t first,
+                      const std::vector<Mat4>& instances, bool blended);
 };
 
 }  // namespace longshot

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/desktop/gl_renderer.h"
+#include "platform/render/render_world.h"
 #include "platform/runtime/value_io.h"
 
 #include <fmt/format.h>
@@ -75,6 +77,26 @@ void Inspector::draw(Engine& engine, const FrameStats& stats) {
                          ImVec2(-1, 60));
         ImGui::Text("render %.2f ms, delayed calls %zu, sequences %zu", stats.lastRenderMs, engine.pendingCallCount(),
                     engine.runningSequenceCount());
+    }
+    if (ImGui::CollapsingHeader("Rendering")) {
+        RenderWorld& world = RenderWorld::of(engine);
+        int level = world.qualityLevel();
+        const auto names = QualitySettings::names();
+        if (ImGui::BeginCombo("quality", names[static_cast<std::size_t>(level)].c_str())) {
+            for (int i = 0; i < static_cast<int>(names.size()); ++i)
+                if (ImGui::Selectable(names[static_cast<std::size_t>(i)].c_str(), i == level)) {
+                    if (world.qualityPinned()) world.pinQualityLevel(i);
+                    else world.setQualityLevel(i);
+                }
+            ImGui::EndCombo();
+        }
+        if (world.qualityPinned()) ImGui::TextDisabled("pinned by the settings file");
+        if (auto* gl = dynamic_cast<GlRenderer*>(world.backEnd())) {
+            const GlRenderer::Counts& c = gl->counts();
+            ImGui::Text("%d draws, %d triangles, %d meshes (%d culled)", c.drawCalls, c.triangles, c.meshes, c.culled);
+            ImGui::Text("shadows: %s, %d casters in %d draws", c.shadows ? "on" : "off", c.shadowCasters, c.shadowDrawCalls);
+            ImGui::Text("%d particles, %d lines, %d cameras%s", c.particles, c.lines, c.cameras, gl->softwareRasteriser() ? ", software GL" : "");
+        }
     }
     if (ImGui::CollapsingHeader("Scene", ImGuiTreeNodeFlags_DefaultOpen)) {
         ImGui::BeginChild("tree", ImVec2(0, 200), true);
@@ -300,6 +322,26 @@ void Inspector::drawPrefs(Engine& engine) {
         if (ImGui::Button("really delete every key")) prefs.deleteAll(), ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
+}
+
+void drawFrameCounter(const FrameStats& stats) {
+    static double history[60] = {};
+    static int at = 0;
+    history[at++ % 60] = stats.lastFrameMs;
+    double sum = 0;
+    const int n = std::min(at, 60);
+    for (int i = 0; i < n; ++i) sum += history[i];
+    const double mean = n ? sum / n : 0;
+    const std::string text = fmt::format("{:.1f} ms  (mean {:.1f}, {:.0f} fps)", stats.lastFrameMs, mean, mean > 0 ? 1000.0 / mean : 0.0);
+    ImDrawList* d = ImGui::GetForegroundDrawList();
+    const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+    const ImVec2 at2(ImGui::GetIO().DisplaySize.x - size.x - 12, 8);
+    d->AddRectFilled(ImVec2(at2.x - 6, at2.y - 3), ImVec2(at2.x + size.x + 6, at2.y + size.y + 3), IM_COL32(0, 0, 0, 140), 4);
+    d->AddText(at2, IM_COL32(255, 255, 255, 230), text.c_str());
+}
+
+void applyQualitySetting(Engine& engine, int quality) {
+    if (quality >= 0) RenderWorld::of(engine).pinQualityLevel(quality);
 }
 
 }  // namespace longshot

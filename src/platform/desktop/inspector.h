@@ -36,6 +36,15 @@ private:
     std::string newPrefKey_, newPrefValue_;
 };
 
+// The on-screen frame counter (settings: show_frame_time): the last frame's milliseconds, the
+// mean over the last second and the frames per second, in the top-right corner. Between
+// ImGui::NewFrame and ImGui::Render.
+void drawFrameCounter(const FrameStats& stats);
+
+// Applies the player's quality setting to the render service: -1 leaves the choice to the
+// window's GL renderer (software rasterisers start at 0), 0..2 pins that level.
+void applyQualitySetting(Engine& engine, int quality);
+
 // The readable name of an annotation's type ("ClassHeader"), for generic presentation.
 std::string annotationName(const Annotation& a);
 

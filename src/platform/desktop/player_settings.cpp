@@ -57,7 +57,8 @@ const char* vsyncName(VsyncMode m) {
 
 const std::vector<std::string>& plainKeys() {
     static const std::vector<std::string> keys{"mouse_sensitivity", "stick_sensitivity", "invert_y", "fullscreen",
-                                               "vsync", "frame_cap", "mute_when_unfocused"};
+                                               "vsync", "frame_cap", "mute_when_unfocused", "quality",
+                                               "show_frame_time"};
     return keys;
 }
 
@@ -149,6 +150,13 @@ PlayerSettings PlayerSettings::parse(std::string_view text, std::string_view fil
                 problem(fmt::format("frame_cap must be a whole number from 0 (no cap) to 1000, not \"{}\"", value));
             else
                 s.frameCap = v;
+        } else if (key == "quality") {
+            int v = 0;
+            if (lower(value) == "auto") s.quality = -1;
+            else if (parseInt(value, v) && v >= 0 && v <= 2) s.quality = v;
+            else problem(fmt::format("quality must be auto, 0 (low), 1 (medium) or 2 (high), not \"{}\"", value));
+        } else if (key == "show_frame_time") {
+            flag(s.showFrameTime);
         } else if (key.rfind("bind.", 0) == 0) {
             auto it = std::find_if(s.bindings.begin(), s.bindings.end(),
                                    [&](const ActionBinding& b) { return "bind." + b.action == key; });
@@ -188,6 +196,11 @@ std::string PlayerSettings::toText() const {
     t += fmt::format("# on, off, or adaptive (late frames are not held back; falls back to on).\nvsync = {}\n", vsyncName(vsync));
     t += fmt::format("# Frames per second at most, 0 for no cap.\nframe_cap = {}\n", frameCap);
     t += fmt::format("# Silence while the window is in the background.\nmute_when_unfocused = {}\n", muteWhenUnfocused);
+    t += fmt::format("# Picture quality: auto (from the graphics driver: software drawing starts at 0), or 0 (no shadows,\n"
+                     "# fewer particles, shorter view), 1 (sun shadows), 2 (soft shadows, more particles). A number\n"
+                     "# overrides the game's own detail switch.\nquality = {}\n",
+                     quality < 0 ? std::string("auto") : std::to_string(quality));
+    t += fmt::format("# A frame-time counter in the corner of the window.\nshow_frame_time = {}\n", showFrameTime);
     t += "# Key bindings by physical key (US layout names: W, Left Shift, Space, F5...; Mouse0..Mouse2).\n";
     for (auto& b : bindings) t += fmt::format("bind.{} = {}\n", b.action, b.physicalKey);
     return t;

@@ -28,6 +28,8 @@ struct PlayerSettings {
     VsyncMode vsync = VsyncMode::Adaptive;
     int frameCap = 0;  // frames per second; 0: none (vsync paces the frames)
     bool muteWhenUnfocused = true;
+    int quality = -1;            // -1: chosen from the GL renderer; 0..2 pins the level
+    bool showFrameTime = false;  // an on-screen frame-time counter
     std::vector<ActionBinding> bindings = defaultBindings();
 
     static std::vector<ActionBinding> defaultBindings();

@@ -43,63 +43,45 @@ std::shared_ptr<Material> Material::clone() const {
 }
 
 std::shared_ptr<Material> Material::loadFile(const std::filesystem::path& file, std::string& error) {
-    nlohmann::json j;
+    using renderjson::at;
+    json::Value j;
     if (!renderjson::parseFile(file, j, error)) return nullptr;
-    const std::string where = file.filename().generic_string() + ": ";
+    const std::string where = file.filename().generic_string() + ":";
+    auto fail = [&](const std::string& e) {
+        error = where + e;
+        return nullptr;
+    };
     auto m = std::make_shared<Material>();
-    if (j.contains("shader")) {
-        if (!j["shader"].is_string()) {
-            error = where + "\"shader\": expected a name";
-            return nullptr;
-        }
-        m->shader = j["shader"].get<std::string>();
-    }
-    if (j.contains("colors")) {
-        if (!j["colors"].is_object()) {
-            error = where + "\"colors\": expected an object of named colours";
-            return nullptr;
-        }
-        for (auto& [name, value] : j["colors"].items()) {
-            Color c;
-            std::string e;
-            if (!renderjson::readColor(value, c, e)) {
-                error = where + "\"colors\"." + name + ": " + e;
-                return nullptr;
+    std::string e;
+    for (const json::Value::Member& member : j.members()) {
+        const std::string& key = member.key;
+        const json::Value& v = member.value;
+        if (key == "shader") {
+            if (!renderjson::readString(v, m->shader, e)) return fail(e);
+        } else if (key == "colors") {
+            if (!v.isObject()) return fail(at(v) + "\"colors\": expected an object of named colours");
+            for (const json::Value::Member& c : v.members()) {
+                Color col;
+                if (!renderjson::readColor(c.value, col, e)) return fail(e + " (colour \"" + c.key + "\")");
+                m->setColor(c.key, col);
             }
-            m->setColor(name, c);
-        }
-    }
-    if (j.contains("floats")) {
-        if (!j["floats"].is_object()) {
-            error = where + "\"floats\": expected an object of named numbers";
-            return nullptr;
-        }
-        for (auto& [name, value] : j["floats"].items()) {
-            if (!value.is_number()) {
-                error = where + "\"floats\"." + name + ": expected a number";
-                return nullptr;
+        } else if (key == "floats") {
+            if (!v.isObject()) return fail(at(v) + "\"floats\": expected an object of named numbers");
+            for (const json::Value::Member& f : v.members()) {
+                float x = 0;
+                if (!renderjson::readNumber(f.value, x, e)) return fail(e + " (float \"" + f.key + "\")");
+                m->setFloat(f.key, x);
             }
-            m->setFloat(name, value.get<float>());
-        }
-    }
-    if (j.contains("mainTexture") && !j["mainTexture"].is_null()) {
-        if (!j["mainTexture"].is_string()) {
-            error = where + "\"mainTexture\": expected the texture's path";
-            return nullptr;
-        }
-        auto t = renderjson::loadBeside<Texture>(file, j["mainTexture"].get<std::string>(), error);
-        if (!t) {
-            error = where + error;
-            return nullptr;
-        }
-        m->mainTexture.reset(std::move(t));
-    }
-    for (auto [key, target] : {std::pair{"mainTextureOffset", &m->mainTextureOffset}, std::pair{"mainTextureScale", &m->mainTextureScale}}) {
-        if (!j.contains(key)) continue;
-        std::string e;
-        if (!renderjson::readVec2(j[key], *target, e)) {
-            error = where + "\"" + key + "\": " + e;
-            return nullptr;
+        } else if (key == "mainTexture") {
+            if (v.isNull()) continue;
+            if (!v.isString()) return fail(at(v) + "\"mainTexture\": expected the texture's path");
+            auto t = renderjson::loadBeside<Texture>(file, v.asString(), e);
+            if (!t) return fail(at(v) + e);
+            m->mainTexture.reset(std::move(t));
+        } else if (key == "mainTextureOffset") {
+            if (!renderjson::readVec2(v, m->mainTextureOffset, e)) return fail(e);
+        } else if (key == "mainTextureScale") {
+            if (!renderjson::readVec2(v, m->mainTextureScale, e)) return fail(e);
         }
     }
     return m;

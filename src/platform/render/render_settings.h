@@ -10,6 +10,9 @@
 namespace longshot {
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
+// Flat: `ambientLight` from every side. Hemisphere: `ambientLight` from the sky above, fading
+// to `ambientGroundColor` from below, so undersides read darker than tops.
+enum class AmbientMode { Flat, Hemisphere };
 
 struct RenderSettings {
     bool fog = false;
@@ -20,6 +23,8 @@ struct RenderSettings {
     float fogEndDistance = 300;
     AssetRef<Material> skybox;
     Color ambientLight{0.21f, 0.23f, 0.26f, 1};
+    AmbientMode ambientMode = AmbientMode::Flat;
+    Color ambientGroundColor{0.12f, 0.11f, 0.10f, 1};
 
     // How much of the surface colour survives at this distance (1: no fog, 0: all fog).
     float fogFactor(float distance) const;
@@ -39,6 +44,8 @@ public:
     float fogEndDistance = 300;
     AssetRef<Material> skybox;
     Color ambientLight{0.21f, 0.23f, 0.26f, 1};
+    AmbientMode ambientMode = AmbientMode::Flat;
+    Color ambientGroundColor{0.12f, 0.11f, 0.10f, 1};
 
     void Apply();
 
@@ -48,11 +55,17 @@ protected:
 
 struct QualityPreset {
     std::string name;
-    int particleCap = 1000;  // live particles per emitter
-    bool shadows = true;
+    int particleCap = 1000;       // live particles per emitter
+    bool shadows = true;          // the sun casts shadows
+    bool softShadows = false;     // filtered shadow edges
+    int shadowMapSize = 1024;     // texels along each side of the sun's shadow map
+    float shadowDistance = 40;    // metres in front of the camera that receive shadows
+    float drawDistance = 1;       // share of each camera's far clip that is drawn
 };
 
-// Numbered presets; the level applies to the running engine and lasts across scene loads.
+// Numbered presets: 0 "Low" (no shadows, few particles, shorter view), 1 "Medium" (sun
+// shadows), 2 "High" (soft shadows, more particles). The level applies to the running engine
+// and lasts across scene loads.
 struct QualitySettings {
     static const std::vector<QualityPreset>& presets();
     static std::vector<std::string> names();

@@ -33,11 +33,31 @@ void RenderWorld::setScreenSize(Vec2 size) {
     screen_ = {std::max(1.0f, size.x), std::max(1.0f, size.y)};
 }
 
-void RenderWorld::setQualityLevel(int level) {
+namespace {
+int clampedQuality(int level) {
     const int last = static_cast<int>(QualitySettings::presets().size()) - 1;
     const int clamped = std::clamp(level, 0, last);
     if (clamped != level) log::warn("quality level {} does not exist; using {}", level, clamped);
-    quality_ = clamped;
+    return clamped;
+}
+}  // namespace
+
+void RenderWorld::setQualityLevel(int level) {
+    if (qualityPinned_) {
+        if (level != quality_) log::info("quality level {} asked for; the player's settings keep {}", level, quality_);
+        return;
+    }
+    quality_ = clampedQuality(level);
+    qualityChosen_ = true;
+}
+
+void RenderWorld::pinQualityLevel(int level) {
+    quality_ = clampedQuality(level);
+    qualityChosen_ = qualityPinned_ = true;
+}
+
+void RenderWorld::setDefaultQualityLevel(int level) {
+    if (!qualityChosen_) quality_ = clampedQuality(level);
 }
 
 const QualityPreset& RenderWorld::quality() const {
@@ -45,30 +65,29 @@ const QualityPreset& RenderWorld::quality() const {
 }
 
 template <class T>
-std::vector<T*> RenderWorld::live(std::vector<Ref<T>>& list, bool onlyShown) {
+void RenderWorld::live(std::vector<Ref<T>>& list, bool onlyShown, std::vector<T*>& out) {
     std::erase_if(list, [](const Ref<T>& r) { return !r || r->destroyed(); });
-    std::vector<T*> out;
-    out.reserve(list.size());
+    out.clear();
     for (auto& r : list)
         if (!onlyShown || r->isActiveAndEnabled()) out.push_back(r.get());
-    return out;
 }
 
-std::vector<Camera*> RenderWorld::cameras() const {
-    auto out = live(cameras_, true);
-    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    return out;
+const std::vector<Camera*>& RenderWorld::cameras() const {
+    live(cameras_, true, cameraView_);
+    std::stable_sort(cameraView_.begin(), cameraView_.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    return cameraView_;
 }
 
 Camera* RenderWorld::mainCamera() const {
-    for (Camera* c : live(cameras_, true))
-        if (c->object().compareTag("MainCamera")) return c;
+    std::erase_if(cameras_, [](const Ref<Camera>& r) { return !r || r->destroyed(); });
+    for (auto& c : cameras_)
+        if (c->isActiveAndEnabled() && c->object().compareTag("MainCamera")) return c.get();
     return nullptr;
 }
 
-std::vector<Renderer*> RenderWorld::renderers() const { return live(renderers_, true); }
-std::vector<Light*> RenderWorld::lights() const { return live(lights_, true); }
-std::vector<ParticleEmitter*> RenderWorld::emitters() const { return live(emitters_, false); }
+const std::vector<Renderer*>& RenderWorld::renderers() const { return live(renderers_, true, rendererView_), rendererView_; }
+const std::vector<Light*>& RenderWorld::lights() const { return live(lights_, true, lightView_), lightView_; }
+const std::vector<ParticleEmitter*>& RenderWorld::emitters() const { return live(emitters_, false, emitterView_), emitterView_; }
 
 void RenderWorld::afterUpdate(Engine& e) {
     const float dt = e.clock().deltaTime();
@@ -82,7 +101,9 @@ void RenderWorld::afterUpdate(Engine& e) {
 void RenderWorld::render(Engine&) {
     if (!backEnd_) return;
     backEnd_->beginFrame(*this);
-    for (Camera* c : cameras()) {
+    // A copy: drawing a camera may ask for the lists again.
+    cameraOrder_ = cameras();
+    for (Camera* c : cameraOrder_) {
         current_.reset(c);
         backEnd_->drawCamera(*this, *c);
     }
@@ -136,12 +157,15 @@ void SceneRenderSettings::Apply() {
     s.fogEndDistance = fogEndDistance;
     s.skybox = skybox;
     s.ambientLight = ambientLight;
+    s.ambientMode = ambientMode;
+    s.ambientGroundColor = ambientGroundColor;
 }
 
 const std::vector<QualityPreset>& QualitySettings::presets() {
     static const std::vector<QualityPreset> p = {
-        {"Low", 64, false},
-        {"High", 1000, true},
+        {"Low", 64, false, false, 1024, 0, 0.6f},
+        {"Medium", 256, true, false, 1024, 40, 1},
+        {"High", 1000, true, true, 2048, 60, 1},
     };
     return p;
 }
@@ -166,6 +190,7 @@ const QualityPreset& QualitySettings::current() {
 }
 
 LONGSHOT_REGISTER(SceneRenderSettings) {
+    registerEnum<AmbientMode>("AmbientMode", {{"Flat", 0}, {"Hemisphere", 1}});
     registerEnum<FogMode>("FogMode", {{"Linear", 0}, {"Exponential", 1}, {"ExponentialSquared", 2}});
     registerComponent<SceneRenderSettings, Behaviour>("SceneRenderSettings")
         .field("fog", &SceneRenderSettings::fog)
@@ -176,6 +201,8 @@ LONGSHOT_REGISTER(SceneRenderSettings) {
         .field("fogEndDistance", &SceneRenderSettings::fogEndDistance)
         .field("skybox", &SceneRenderSettings::skybox)
         .field("ambientLight", &SceneRenderSettings::ambientLight)
+        .field("ambientMode", &SceneRenderSettings::ambientMode)
+        .field("ambientGroundColor", &SceneRenderSettings::ambientGroundColor)
         .op("Apply", &SceneRenderSettings::Apply);
 }
 

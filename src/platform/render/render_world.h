@@ -42,18 +42,27 @@ public:
     RenderSettings& settings() { return settings_; }
     int qualityLevel() const { return quality_; }
     void setQualityLevel(int level);
+    // Whether a level was asked for (by the game, the player's settings or a tool); the window
+    // picks a default for its GL renderer only when none was.
+    bool qualityChosen() const { return qualityChosen_; }
+    // The player's own choice: later requests of the game are refused (logged) while pinned.
+    void pinQualityLevel(int level);
+    bool qualityPinned() const { return qualityPinned_; }
+    // A default that does not count as a choice (the window's pick for its GL renderer).
+    void setDefaultQualityLevel(int level);
     const QualityPreset& quality() const;
 
     // Enabled cameras on active objects, lowest depth first (drawn first); equal depths keep
     // the order in which they were created.
-    std::vector<Camera*> cameras() const;
+    // The lists below are views into buffers the service reuses: valid until the next call.
+    const std::vector<Camera*>& cameras() const;
     // The first enabled camera tagged "MainCamera".
     Camera* mainCamera() const;
     // The camera being drawn now; null outside the render phase.
     Camera* currentCamera() const { return current_.get(); }
-    std::vector<Renderer*> renderers() const;
-    std::vector<Light*> lights() const;
-    std::vector<ParticleEmitter*> emitters() const;
+    const std::vector<Renderer*>& renderers() const;
+    const std::vector<Light*>& lights() const;
+    const std::vector<ParticleEmitter*>& emitters() const;
 
     void setBackEnd(std::unique_ptr<RenderBackEnd> backEnd) { backEnd_ = std::move(backEnd); }
     RenderBackEnd* backEnd() const { return backEnd_.get(); }
@@ -70,17 +79,23 @@ public:
 
 private:
     template <class T>
-    static std::vector<T*> live(std::vector<Ref<T>>& list, bool onlyShown);
+    static void live(std::vector<Ref<T>>& list, bool onlyShown, std::vector<T*>& out);
 
     Vec2 screen_ = kDefaultScreen;
     RenderSettings settings_;
     int quality_ = 1;
+    bool qualityChosen_ = false, qualityPinned_ = false;
     Ref<Camera> current_;
     std::unique_ptr<RenderBackEnd> backEnd_;
     mutable std::vector<Ref<Camera>> cameras_;
     mutable std::vector<Ref<Renderer>> renderers_;
     mutable std::vector<Ref<Light>> lights_;
     mutable std::vector<Ref<ParticleEmitter>> emitters_;
+    mutable std::vector<Camera*> cameraView_;
+    std::vector<Camera*> cameraOrder_;
+    mutable std::vector<Renderer*> rendererView_;
+    mutable std::vector<Light*> lightView_;
+    mutable std::vector<ParticleEmitter*> emitterView_;
 };
 
 // The running engine's screen in pixels (the default size without one).

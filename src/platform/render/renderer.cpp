@@ -4,6 +4,7 @@
 
 #include "platform/render/render_world.h"
 #include "platform/runtime/registry.h"
+#include "platform/runtime/scene_object.h"
 
 namespace longshot {
 
@@ -47,6 +48,32 @@ std::vector<Material*> Renderer::ownMaterials() {
     return out;
 }
 
+int SkinnedMeshRenderer::boneMatrices(Mat4* out, int capacity) const {
+    const int n = std::min({static_cast<int>(bones.size()), capacity, kMaxBones});
+    for (int i = 0; i < n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        const Mat4 bind = u < bindPoses.size() ? bindPoses[u] : Mat4(1.0f);
+        out[i] = bones[u] ? bones[u]->transform().localToWorld() * bind : Mat4(1.0f);
+    }
+    return n;
+}
+
+Bounds SkinnedMeshRenderer::worldBounds() const {
+    const Mesh& m = drawnMesh();
+    SceneObject* root = rootBone ? rootBone.get() : (!bones.empty() && bones[0] ? bones[0].get() : nullptr);
+    // Limbs swing out of the bind pose's box; half its size again covers a stride or a fall.
+    Bounds b = m.bounds;
+    const Vec3 pad = glm::max(b.extents(), Vec3(0.25f)) * 0.5f;
+    b.min -= pad, b.max += pad;
+    if (!root) return b.transformed(object().transform().localToWorld());
+    // The bind pose puts the mesh where the root's bind pose says; move that with the root.
+    std::size_t ri = 0;
+    for (; ri < bones.size(); ++ri)
+        if (bones[ri].get() == root) break;
+    const Mat4 bind = ri < bindPoses.size() ? bindPoses[ri] : Mat4(1.0f);
+    return b.transformed(root->transform().localToWorld() * bind);
+}
+
 void LineRenderer::setPosition(int i, const Vec3& p) {
     if (i < 0 || i >= positionCount()) return;
     positions[static_cast<std::size_t>(i)] = p;
@@ -58,7 +85,12 @@ LONGSHOT_REGISTER(Renderer) {
         .field("castShadows", &Renderer::castShadows)
         .field("receiveShadows", &Renderer::receiveShadows);
     registerEnum<PrimitiveMesh>("PrimitiveMesh", {{"Box", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Cylinder", 3}, {"Plane", 4}, {"Quad", 5}});
-    registerComponent<MeshRenderer, Renderer>("MeshRenderer").field("mesh", &MeshRenderer::mesh);
+    registerComponent<MeshRenderer, Renderer>("MeshRenderer")
+        .field("mesh", &MeshRenderer::mesh)
+        .field("sharedMesh", &MeshRenderer::sharedMesh);
+    registerComponent<SkinnedMeshRenderer, MeshRenderer>("SkinnedMeshRenderer")
+        .field("bones", &SkinnedMeshRenderer::bones)
+        .field("rootBone", &SkinnedMeshRenderer::rootBone);
     registerComponent<LineRenderer, Renderer>("LineRenderer")
         .field("positions", &LineRenderer::positions)
         .field("useWorldSpace", &LineRenderer::useWorldSpace)

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/runtime/handle.h"
 #include "platform/runtime/component.h"
 #include "platform/runtime/math.h"
 
@@ -38,11 +40,34 @@ private:
     std::vector<std::weak_ptr<const Material>> made_;
 };
 
-enum class PrimitiveMesh { Box, Sphere, Capsule, Cylinder, Plane, Quad };
-
+// Draws `sharedMesh` when set (a model's mesh), else the primitive `mesh`; sub-mesh i uses
+// material slot i (the last slot when there are fewer).
 class MeshRenderer : public Renderer {
 public:
     PrimitiveMesh mesh = PrimitiveMesh::Box;
+    AssetRef<Mesh> sharedMesh;
+
+    const Mesh& drawnMesh() const { return sharedMesh ? *sharedMesh : *Mesh::primitive(mesh); }
+    const std::shared_ptr<Mesh>& drawnMeshShared() const { return sharedMesh ? sharedMesh.shared() : Mesh::primitive(mesh); }
+};
+
+// A mesh bent by a skeleton: each vertex follows up to four of `bones` (scene objects, usually
+// a model's joints), weighted. The mesh's own object does not move it; the bones do.
+class SkinnedMeshRenderer : public MeshRenderer {
+public:
+    static constexpr int kMaxBones = 64;
+
+    std::vector<Ref<SceneObject>> bones;
+    // Per bone: from the mesh's space to the bone's space in the bind pose (set with the skin).
+    std::vector<Mat4> bindPoses;
+    // The bone whose movement carries the bounds (the skeleton's root); empty: the first bone.
+    Ref<SceneObject> rootBone;
+
+    // World matrices that take bind-pose vertices to where the bones hold them now; a bone that
+    // is gone keeps its bind pose. Writes at most kMaxBones; returns how many.
+    int boneMatrices(Mat4* out, int capacity) const;
+    // World-space box around the skinned mesh (the bind-pose bounds, padded, around the root).
+    Bounds worldBounds() const;
 };
 
 // A polyline through points, e.g. a path drawn on the ground.

@@ -34,37 +34,40 @@ std::shared_ptr<Sprite> Sprite::loadFile(const std::filesystem::path& file, std:
         auto t = Texture::loadImage(file, error);
         return t ? ofTexture(std::move(t)) : nullptr;
     }
-    nlohmann::json j;
+    json::Value j;
     if (!renderjson::parseFile(file, j, error)) return nullptr;
+    const std::string where = file.filename().generic_string() + ":";
     // A texture description is a sprite of the whole generated texture.
-    if (j.contains("generate")) {
-        auto t = Texture::fromDescription(j.dump(), error);
+    if (j.find("generate")) {
+        auto t = Texture::fromJson(j, error);
+        if (!t) error = where + error;
         return t ? ofTexture(std::move(t)) : nullptr;
     }
-    if (!j.contains("texture") || !j["texture"].is_string()) {
-        error = file.filename().generic_string() + ": \"texture\": expected the texture's path";
+    const json::Value* texture = j.find("texture");
+    if (!texture || !texture->isString()) {
+        error = where + renderjson::at(texture ? *texture : j) + "\"texture\": expected the texture's path";
         return nullptr;
     }
     auto s = std::make_shared<Sprite>();
-    auto t = renderjson::loadBeside<Texture>(file, j["texture"].get<std::string>(), error);
+    auto t = renderjson::loadBeside<Texture>(file, texture->asString(), error);
     if (!t) return nullptr;
     s->texture.reset(t);
-    if (j.contains("rect")) {
-        const auto& r = j["rect"];
-        if (!r.is_array() || r.size() != 4) {
-            error = file.filename().generic_string() + ": \"rect\": expected [x, y, width, height]";
+    if (const json::Value* r = j.find("rect")) {
+        if (!r->isArray() || r->size() != 4) {
+            error = where + renderjson::at(*r) + "\"rect\": expected [x, y, width, height]";
             return nullptr;
         }
         for (std::size_t i = 0; i < 4; ++i) {
-            if (!r[i].is_number()) {
-                error = file.filename().generic_string() + ": \"rect\": expected numbers";
+            float x = 0;
+            if (!renderjson::readNumber(r->items()[i], x, error)) {
+                error = where + error + " in \"rect\"";
                 return nullptr;
             }
-            s->rect[static_cast<int>(i)] = r[i].get<float>();
+            s->rect[static_cast<int>(i)] = x;
         }
     }
-    if (j.contains("pivot") && !renderjson::readVec2(j["pivot"], s->pivot, error)) {
-        error = file.filename().generic_string() + ": \"pivot\": " + error;
+    if (const json::Value* p = j.find("pivot"); p && !renderjson::readVec2(*p, s->pivot, error)) {
+        error = where + error + " (\"pivot\")";
         return nullptr;
     }
     return s;

@@ -94,33 +94,45 @@ bool Texture::savePng(const std::filesystem::path& file, std::string& error) con
 }
 
 std::shared_ptr<Texture> Texture::fromDescription(std::string_view text, std::string& error) {
+    json::Value j;
+    if (!renderjson::parseText(text, j, error)) return nullptr;
+    return fromJson(j, error);
+}
+
+std::shared_ptr<Texture> Texture::fromJson(const json::Value& j, std::string& error) {
+    using renderjson::at;
     using renderjson::readColor;
-    auto j = nlohmann::json::parse(text, nullptr, false, true);
-    if (j.is_discarded() || !j.is_object()) {
-        error = "a texture description must be a JSON object";
+    if (!j.isObject()) {
+        error = at(j) + "a texture description must be a JSON object";
         return nullptr;
     }
-    const std::string kind = j.value("generate", std::string());
+    auto text = [&](const char* key, const char* fallback, std::string& out) {
+        out = fallback;
+        const json::Value* v = j.find(key);
+        return !v || renderjson::readString(*v, out, error);
+    };
+    std::string kind;
+    if (!text("generate", "", kind)) return nullptr;
     int w = 16, h = 16;
-    if (j.contains("size")) {
-        const auto& s = j["size"];
-        if (!s.is_array() || s.size() != 2 || !s[0].is_number_integer() || !s[1].is_number_integer()) {
-            error = "\"size\": expected [width, height] in whole pixels";
+    if (const json::Value* s = j.find("size")) {
+        if (!s->isArray() || s->size() != 2 || !s->items()[0].isInteger() || !s->items()[1].isInteger()) {
+            error = at(*s) + "\"size\": expected [width, height] in whole pixels";
             return nullptr;
         }
-        w = s[0].get<int>();
-        h = s[1].get<int>();
-    }
-    if (w < 1 || h < 1 || w > kMaxGeneratedSide || h > kMaxGeneratedSide) {
-        error = "\"size\": each side must be between 1 and " + std::to_string(kMaxGeneratedSide);
-        return nullptr;
+        const auto iw = s->items()[0].asInt(), ih = s->items()[1].asInt();
+        if (iw < 1 || ih < 1 || iw > kMaxGeneratedSide || ih > kMaxGeneratedSide) {
+            error = at(*s) + "\"size\": each side must be between 1 and " + std::to_string(kMaxGeneratedSide);
+            return nullptr;
+        }
+        w = static_cast<int>(iw);
+        h = static_cast<int>(ih);
     }
     auto colorAt = [&](const char* key, Color fallback, Color& out) {
         out = fallback;
-        if (!j.contains(key)) return true;
-        std::string e;
-        if (!readColor(j[key], out, e)) {
-            error = std::string("\"") + key + "\": " + e;
+        const json::Value* v = j.find(key);
+        if (!v) return true;
+        if (!readColor(*v, out, error)) {
+            error += std::string(" (\"") + key + "\")";
             return false;
         }
         return true;
@@ -133,31 +145,39 @@ std::shared_ptr<Texture> Texture::fromDescription(std::string_view text, std::st
     } else if (kind == "gradient") {
         Color a, b;
         if (!colorAt("from", Color{0, 0, 0, 1}, a) || !colorAt("to", Color{}, b)) return nullptr;
-        const std::string dir = j.value("direction", std::string("vertical"));
+        std::string dir;
+        if (!text("direction", "vertical", dir)) return nullptr;
         if (dir != "vertical" && dir != "horizontal") {
-            error = "\"direction\": expected \"vertical\" or \"horizontal\", found \"" + dir + "\"";
+            error = at(*j.find("direction")) + "\"direction\": expected \"vertical\" or \"horizontal\", found \"" + dir + "\"";
             return nullptr;
         }
         t = gradient(w, h, a, b, dir == "vertical");
     } else if (kind == "checker") {
         Color a{}, b{0, 0, 0, 1};
-        if (j.contains("colors")) {
-            const auto& cs = j["colors"];
-            std::string e;
-            if (!cs.is_array() || cs.size() != 2 || !readColor(cs[0], a, e) || !readColor(cs[1], b, e)) {
-                error = "\"colors\": expected two colours" + (e.empty() ? std::string() : " (" + e + ")");
+        if (const json::Value* cs = j.find("colors")) {
+            if (!cs->isArray() || cs->size() != 2) {
+                error = at(*cs) + "\"colors\": expected two colours";
                 return nullptr;
             }
+            if (!readColor(cs->items()[0], a, error) || !readColor(cs->items()[1], b, error)) return nullptr;
         }
-        const int cell = j.value("cell", 8);
+        int cell = 8;
+        if (const json::Value* c = j.find("cell")) {
+            if (!c->isInteger() || c->asInt() < 1 || c->asInt() > kMaxGeneratedSide) {
+                error = at(*c) + "\"cell\": expected a whole number of pixels from 1";
+                return nullptr;
+            }
+            cell = static_cast<int>(c->asInt());
+        }
         t = checker(w, h, cell, a, b);
     } else {
-        error = "\"generate\": expected \"solid\", \"gradient\" or \"checker\", found \"" + kind + "\"";
+        const json::Value* g = j.find("generate");
+        error = at(g ? *g : j) + "\"generate\": expected \"solid\", \"gradient\" or \"checker\", found \"" + kind + "\"";
         return nullptr;
     }
-    const std::string wrap = j.value("wrap", std::string("repeat"));
+    std::string wrap, filter;
+    if (!text("wrap", "repeat", wrap) || !text("filter", "bilinear", filter)) return nullptr;
     t->wrap = wrap == "clamp" ? TextureWrap::Clamp : TextureWrap::Repeat;
-    const std::string filter = j.value("filter", std::string("bilinear"));
     t->filter = filter == "point" ? TextureFilter::Point : TextureFilter::Bilinear;
     return t;
 }
@@ -166,10 +186,10 @@ std::shared_ptr<Texture> Texture::loadFile(const std::filesystem::path& file, st
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext == ".json") {
-        nlohmann::json j;
+        json::Value j;
         if (!renderjson::parseFile(file, j, error)) return nullptr;
-        auto t = fromDescription(j.dump(), error);
-        if (!t) error = file.filename().generic_string() + ": " + error;
+        auto t = fromJson(j, error);
+        if (!t) error = file.filename().generic_string() + ":" + error;
         return t;
     }
     return loadImage(file, error);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/runtime/assets.h"
+#include "platform/runtime/json.h"
 #include "platform/runtime/math.h"
 
 namespace longshot {
@@ -37,6 +38,7 @@ public:
     static std::shared_ptr<Texture> loadImage(const std::filesystem::path& file, std::string& error);
     // {"generate": "solid" | "gradient" | "checker", "size": [w, h], ...} (see docs).
     static std::shared_ptr<Texture> fromDescription(std::string_view json, std::string& error);
+    static std::shared_ptr<Texture> fromJson(const json::Value& description, std::string& error);
     // By extension: .json is a description, anything else an image.
     static std::shared_ptr<Texture> loadFile(const std::filesystem::path& file, std::string& error);
 

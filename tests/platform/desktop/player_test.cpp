@@ -1,5 +1,6 @@
 // The desktop player end to end: scenes drawn through SDL's offscreen EGL driver (and once in a
 // real X window under Xvfb), pixels read back, SDL events pushed into the queue.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -152,6 +153,10 @@ struct PlayerFixture : ::testing::Test {
 
 }  // namespace
 
+// Colours are lit in linear light and written gamma-encoded (2.2).
+float lin(float srgb) { return std::pow(srgb, 2.2f); }
+float out(float linear) { return 255.0f * std::pow(std::min(linear, 1.0f), 1 / 2.2f); }
+
 TEST_F(PlayerFixture, ClearsToTheCameraColourOrTheSkyGradient) {
     SetUpOpen();
     Camera* cam = camera(CameraClear::SolidColor, {0.2f, 0.4f, 0.6f, 1});
@@ -184,14 +189,16 @@ TEST_F(PlayerFixture, LitCubeShowsItsColourAtItsProjectedCentre) {
     frames(2);
     const Vec2 centre = project({0, 0, 5});
     const Rgb lit = at(centre);
-    EXPECT_NEAR(lit.r, 204, 4);  // colour × (ambient 0.2 + sun 0.6)
-    EXPECT_NEAR(lit.g, 102, 4);
+    // Lit in linear light and written gamma-encoded: colour × (ambient 0.2 + sun 0.6).
+    const float received = lin(0.2f) + 0.6f;
+    EXPECT_NEAR(lit.r, out(received), 4);
+    EXPECT_NEAR(lit.g, out(lin(0.5f) * received), 4);
     EXPECT_LT(lit.b, 4);
     EXPECT_EQ(at({2, 2}).r, 0);  // nothing drawn beside it
 
     light->object().setActive(false);
     frames(1);
-    EXPECT_NEAR(at(centre).r, 51, 4);  // ambient only
+    EXPECT_NEAR(at(centre).r, 51, 4);  // ambient only: 0.2 back out of linear light
 }
 
 TEST_F(PlayerFixture, FogDarkensTheFarCubeByItsMode) {
@@ -217,8 +224,8 @@ TEST_F(PlayerFixture, FogDarkensTheFarCubeByItsMode) {
         // The face seen is 3 units nearer than the cube's centre.
         const float nearDist = glm::length(Vec3(-1.5f, 0, 4.5f)), farDist = glm::length(Vec3(12, 0, 77));
         const Rgb n = at(project({-1.5f, 0, 4.5f})), f = at(project({12, 0, 77}));
-        EXPECT_NEAR(n.r, 255 * fog.fogFactor(nearDist), 6) << static_cast<int>(c.mode);
-        EXPECT_NEAR(f.r, 255 * fog.fogFactor(farDist), 6) << static_cast<int>(c.mode);
+        EXPECT_NEAR(n.r, out(fog.fogFactor(nearDist)), 6) << static_cast<int>(c.mode);
+        EXPECT_NEAR(f.r, out(fog.fogFactor(farDist)), 6) << static_cast<int>(c.mode);
         EXPECT_LT(f.r + 40, n.r) << static_cast<int>(c.mode);
     }
 }
@@ -426,7 +433,7 @@ TEST_F(PlayerFixture, RealWindowUnderXvfbDrawsTheSameScene) {
     frames(3);
     EXPECT_EQ(w, kW);
     EXPECT_NEAR(at({kW / 2.0f, kH - 2.0f}).b, 128, 2);
-    EXPECT_GT(at(project({0, 0, 5})).r, 245);
+    EXPECT_NEAR(at(project({0, 0, 5})).r, out(lin(0.2f) + 0.8f), 4);
     player->close();
     unsetenv("DISPLAY");
 }

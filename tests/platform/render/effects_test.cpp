@@ -70,7 +70,7 @@ TEST_F(EmitterFixture, MovesParticlesAlongItsForwardAxis) {
 
 TEST_F(EmitterFixture, QualityPresetCapsParticles) {
     emitter->Stop();
-    QualitySettings::setQualityLevel(1);
+    QualitySettings::setQualityLevel(2);
     emitter->Emit(2000);
     EXPECT_EQ(emitter->particleCount(), emitter->maxParticles);
     emitter->Clear();
@@ -82,15 +82,19 @@ TEST_F(EmitterFixture, QualityPresetCapsParticles) {
 TEST(QualitySettingsTest, PresetsAreNumberedAndOutliveScenes) {
     Engine engine;
     engine.newScene();
-    ASSERT_EQ(QualitySettings::presets().size(), 2u);
-    EXPECT_EQ(QualitySettings::names(), (std::vector<std::string>{"Low", "High"}));
-    EXPECT_FALSE(QualitySettings::presets()[0].shadows);
-    EXPECT_TRUE(QualitySettings::presets()[1].shadows);
-    EXPECT_LT(QualitySettings::presets()[0].particleCap, QualitySettings::presets()[1].particleCap);
+    ASSERT_EQ(QualitySettings::presets().size(), 3u);
+    EXPECT_EQ(QualitySettings::names(), (std::vector<std::string>{"Low", "Medium", "High"}));
+    const auto& p = QualitySettings::presets();
+    EXPECT_FALSE(p[0].shadows);
+    EXPECT_TRUE(p[1].shadows && !p[1].softShadows);
+    EXPECT_TRUE(p[2].shadows && p[2].softShadows);
+    EXPECT_LT(p[0].particleCap, p[1].particleCap);
+    EXPECT_LT(p[1].particleCap, p[2].particleCap);
+    EXPECT_LT(p[0].drawDistance, p[1].drawDistance);
 
     struct Case {
         int set, expected;
-    } cases[] = {{0, 0}, {1, 1}, {7, 1}, {-3, 0}};
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {7, 2}, {-3, 0}};
     for (const Case& c : cases) {
         QualitySettings::setQualityLevel(c.set);
         EXPECT_EQ(QualitySettings::qualityLevel(), c.expected) << "set " << c.set;

@@ -1,0 +1,182 @@
+// The meshes of a view: culled to the view (and, for shadow casters, to the sun's box), sorted
+// by shader, material and mesh so that repeated meshes become one instanced draw, opaque first,
+// then what blends, far to near.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "platform/desktop/gl_renderer.h"
+#include "platform/render/material.h"
+#include "platform/render/renderer.h"
+#include "platform/runtime/scene_object.h"
+
+namespace longshot {
+
+namespace {
+
+std::size_t materialStride(int align) {
+    const auto a = static_cast<std::size_t>(align);
+    return (sizeof(gl::MaterialBlock) + a - 1) / a * a;
+}
+
+
+}  // namespace
+
+void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
+    opaque_.clear();
+    transparent_.clear();
+    casters_.clear();
+    matrices_.clear();
+    bones_.clear();
+    looks_.clear();
+    lookKeys_.clear();
+    for (Renderer* r : world.renderers()) {
+        if (!(v.mask & (1u << (r->object().layer & 31)))) continue;
+        auto* mr = dynamic_cast<MeshRenderer*>(r);
+        if (!mr) continue;
+        const std::shared_ptr<Mesh>& meshRef = mr->drawnMeshShared();
+        const Mesh& mesh = *meshRef;
+        if (mesh.indices.empty()) continue;
+        auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(mr);
+        const bool skin = skinned && mesh.skinned() && !skinned->bones.empty();
+        Bounds world_;
+        Mat4 model(1.0f);
+        if (skin) {
+            world_ = skinned->worldBounds();
+        } else {
+            model = mr->object().transform().localToWorld();
+            world_ = mesh.bounds.transformed(model);
+        }
+        const bool seen = v.frustum.intersects(world_);
+        const bool casts = shadowsThisCamera_ && mr->castShadows && shadowFrustum_.intersects(world_);
+        if (!seen) ++counts_.culled;
+        if (!seen && !casts) continue;
+        const int matrix = static_cast<int>(matrices_.size());
+        matrices_.push_back(model);
+        int bones = -1;
+        if (skin) {
+            bones = static_cast<int>(bones_.size());
+            bones_.resize(bones_.size() + gl::kMaxBones, Mat4(1.0f));
+            skinned->boneMatrices(&bones_[static_cast<std::size_t>(bones)], gl::kMaxBones);
+        }
+        if (casts) casters_.push_back({skin, &mesh, &meshRef, matrix, bones});
+        if (!seen) continue;
+        const float distance = glm::length(world_.centre() - v.position);
+        const int subs = std::max<int>(1, static_cast<int>(mesh.subMeshes.size()));
+        for (int s = 0; s < subs; ++s) {
+            const int slot = mesh.subMeshes.empty() ? 0 : mesh.subMeshes[static_cast<std::size_t>(s)].material;
+            const Material* m = r->materials.empty() ? nullptr
+                                : r->materials[static_cast<std::size_t>(std::clamp(slot, 0, static_cast<int>(r->materials.size()) - 1))].get();
+            const int li = lookIndex(m);
+            const MaterialLook& look = looks_[static_cast<std::size_t>(li)];
+            DrawItem item{look.kind, skin, look.doubleSided || mesh.doubleSided, m, &mesh, &meshRef, mesh.subMeshes.empty() ? -1 : s,
+                          matrix, bones, li, distance};
+            (look.transparent ? transparent_ : opaque_).push_back(item);
+        }
+    }
+
+    // Opaque: by shader, then material, then mesh; the depth test does the rest.
+    std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.kind != b.kind) return a.kind < b.kind;
+        if (a.skinned != b.skinned) return a.skinned < b.skinned;
+        if (a.material != b.material) return a.material < b.material;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        return a.subMesh < b.subMesh;
+    });
+    std::sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+
+    // Instance matrices in draw order, one upload for the view.
+    instances_.clear();
+    for (const DrawItem& d : opaque_) instances_.push_back(matrices_[static_cast<std::size_t>(d.matrix)]);
+    for (const DrawItem& d : transparent_) instances_.push_back(matrices_[static_cast<std::size_t>(d.matrix)]);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<std::size_t>(1, instances_.size()) * sizeof(Mat4)),
+                 instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
+}
+
+void GlRenderer::drawBatch(const DrawItem& first, int instances, std::size_t instanceByteOffset) {
+    const GlMesh& g = meshes_.get(*first.meshRef);
+    const MaterialLook& look = looks_[static_cast<std::size_t>(first.look)];
+    glUseProgram(meshPrograms_[static_cast<int>(first.kind)][first.skinned ? 1 : 0]);
+    glBindBufferRange(GL_UNIFORM_BUFFER, gl::kMaterialBlock, materialUbo_,
+                      static_cast<GLintptr>(static_cast<std::size_t>(first.look) * materialStride(uboAlign_)), sizeof(gl::MaterialBlock));
+    if (first.skinned)
+        glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bonesUbo_, static_cast<GLintptr>(static_cast<std::size_t>(first.bones) * sizeof(Mat4)),
+                          gl::kMaxBones * sizeof(Mat4));
+    glActiveTexture(GL_TEXTURE0 + gl::kMainUnit);
+    glBindTexture(GL_TEXTURE_2D, look.texture ? look.texture : whiteTex_);
+    useCulling(first.doubleSided);
+    GlMeshCache::bindInstances(g.vao, instanceVbo_, instanceByteOffset);
+    std::uint32_t firstIndex = 0, count = static_cast<std::uint32_t>(g.indexCount);
+    if (first.subMesh >= 0) {
+        const SubMesh& s = first.mesh->subMeshes[static_cast<std::size_t>(first.subMesh)];
+        firstIndex = s.firstIndex;
+        count = s.indexCount;
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<std::size_t>(firstIndex) * 4), instances);
+    ++counts_.drawCalls;
+    counts_.triangles += static_cast<int>(count / 3) * instances;
+    counts_.meshes += instances;
+}
+
+void GlRenderer::drawOpaque() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0 + gl::kShadowUnit);
+    glBindTexture(GL_TEXTURE_2D, shadowsThisCamera_ ? shadowTex_ : 0);
+    for (std::size_t i = 0; i < opaque_.size();) {
+        const DrawItem& a = opaque_[i];
+        std::size_t j = i + 1;
+        // Skinned meshes each have their own bones, so they never share a draw.
+        if (!a.skinned)
+            while (j < opaque_.size() && !opaque_[j].skinned && opaque_[j].kind == a.kind && opaque_[j].material == a.material &&
+                   opaque_[j].mesh == a.mesh && opaque_[j].subMesh == a.subMesh && opaque_[j].doubleSided == a.doubleSided)
+                ++j;
+        drawBatch(a, static_cast<int>(j - i), i * sizeof(Mat4));
+        if (capture_) captureGroup(capture_->groups, &a, nullptr, static_cast<int>(j - i), i, instances_, false);
+        i = j;
+    }
+}
+
+void GlRenderer::captureGroup(std::vector<GlFrameCapture::Group>& into, const DrawItem* item, const Caster* caster, int count,
+                              std::size_t first, const std::vector<Mat4>& instances, bool blended) {
+    GlFrameCapture::Group g;
+    g.mesh = item ? *item->meshRef : *caster->meshRef;
+    g.skinned = item ? item->skinned : caster->skinned;
+    g.indexCount = static_cast<int>(g.mesh->indices.size());
+    if (item) {
+        if (item->subMesh >= 0) {
+            const SubMesh& s = item->mesh->subMeshes[static_cast<std::size_t>(item->subMesh)];
+            g.firstIndex = static_cast<int>(s.firstIndex);
+            g.indexCount = static_cast<int>(s.indexCount);
+        }
+        const MaterialLook& look = looks_[static_cast<std::size_t>(item->look)];
+        g.kind = item->kind;
+        g.doubleSided = item->doubleSided;
+        g.material = look.block;
+        g.texture = look.texture ? look.texture : whiteTex_;
+    }
+    g.blended = blended;
+    g.instances.assign(instances.begin() + static_cast<std::ptrdiff_t>(first), instances.begin() + static_cast<std::ptrdiff_t>(first) + count);
+    const int bones = item ? item->bones : caster->bones;
+    if (g.skinned && bones >= 0)
+        g.bones.assign(bones_.begin() + bones, bones_.begin() + bones + gl::kMaxBones);
+    into.push_back(std::move(g));
+}
+
+void GlRenderer::drawTransparent() {
+    if (transparent_.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (std::size_t i = 0; i < transparent_.size(); ++i) {
+        drawBatch(transparent_[i], 1, (opaque_.size() + i) * sizeof(Mat4));
+        if (capture_) captureGroup(capture_->groups, &transparent_[i], nullptr, 1, opaque_.size() + i, instances_, true);
+    }
+    glDepthMask(GL_TRUE);
+}
+
+}  // namespace longshot

@@ -1,0 +1,66 @@
+#pragma once
+// The scene's GLSL programs and the layouts they share with the C++ side: uniform blocks
+// (std140) and vertex attribute locations. Kept apart from the passes so that a benchmark's
+// reference program can draw with exactly the same shaders.
+#include <string>
+
+#include "platform/runtime/math.h"
+
+namespace longshot::gl {
+
+inline constexpr int kMaxLights = 8;
+inline constexpr int kMaxBones = 64;
+
+// Attribute locations.
+enum Attribute { kPosition = 0, kNormal = 1, kUv = 2, kColor = 3, kJoints = 4, kWeights = 5, kInstance = 8 /* 8..11 */ };
+// Uniform block binding points.
+enum Block { kFrameBlock = 0, kMaterialBlock = 1, kBonesBlock = 2 };
+// Texture units.
+enum Unit { kMainUnit = 0, kShadowUnit = 1 };
+
+struct alignas(16) FrameBlock {
+    Mat4 viewProj;
+    Mat4 shadowViewProj;
+    Vec4 cameraPosition;  // xyz
+    Vec4 ambientSky;      // linear rgb
+    Vec4 ambientGround;   // linear rgb
+    Vec4 fogColor;        // linear rgb, w: mode (0 none, 1 linear, 2 exp, 3 exp²)
+    Vec4 fogParams;       // density, start, end
+    Vec4 sunDirection;    // xyz: towards the sun, w: 1 when there is a sun
+    Vec4 sunColor;        // linear rgb × intensity, w: 1 when it casts shadows this frame
+    Vec4 shadowParams;    // x: 1 / map size, y: 1 soft, z: depth bias
+    Vec4 lightPosition[kMaxLights];  // xyz, w: 1 point, 2 spot
+    Vec4 lightDirection[kMaxLights]; // xyz forward, w: cosine of the cone's half angle
+    Vec4 lightColor[kMaxLights];     // linear rgb × intensity, w: range
+    Vec4 counts;                     // x: lights
+};
+
+struct alignas(16) MaterialBlock {
+    Vec4 color;     // linear rgb, alpha
+    Vec4 emission;  // linear rgb, w: 1 when the main texture also scales the emission
+    Vec4 uvTransform;  // scale xy, offset zw
+    Vec4 params;    // x: alpha cut-off, y: 1 textured, z: 1 receives shadows
+};
+
+enum class ShaderKind { Lit, LitCutout, Unlit, UnlitCutout, Count };
+
+// The mesh program's sources for a kind, static or skinned.
+std::string meshVertexShader(ShaderKind kind, bool skinned);
+std::string meshFragmentShader(ShaderKind kind);
+// Depth only (the shadow map), static or skinned.
+std::string depthVertexShader(bool skinned);
+const char* depthFragmentShader();
+// The sky behind everything: a gradient with a sun disc.
+const char* skyVertexShader();
+const char* skyFragmentShader();
+// Camera-facing particles and line ribbons: position, uv, colour, no lighting.
+const char* effectVertexShader();
+const char* effectFragmentShader();
+
+// Compiles and links; 0 with the driver's log in `error`. Binds the blocks and samplers above.
+unsigned buildProgram(const std::string& vs, const std::string& fs, std::string& error);
+
+float srgbToLinear(float c);
+Vec4 linear(const Color& c);  // alpha kept
+
+}  // namespace longshot::gl

@@ -1,0 +1,30 @@
+#pragma once
+// GPU copies of textures, uploaded again when a texture's revision changes and dropped when
+// the texture goes. Shared by the scene renderer and the UI painter.
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "platform/render/texture.h"
+
+namespace longshot {
+
+class GlTextureCache {
+public:
+    ~GlTextureCache();
+    // The GL name of the texture's copy (0 for null).
+    unsigned get(const std::shared_ptr<Texture>& texture);
+    // Frees copies of textures that no longer exist.
+    void collect();
+    void clear();
+
+private:
+    struct Entry {
+        std::weak_ptr<const Texture> owner;
+        unsigned id = 0;
+        std::uint64_t revision = ~0ull;
+    };
+    std::map<const Texture*, Entry> entries_;
+};
+
+}  // namespace longshot
