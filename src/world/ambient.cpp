@@ -81,6 +81,12 @@ void Timer::update() {
 void RandomClips::awake() { world::require<AudioSource>(object()).playOnAwake = false; }
 
 void RandomClips::onEnable() {
+    // A source listed after this component on the object is enabled after it: play once it is.
+    if (world::require<AudioSource>(object()).isActiveAndEnabled()) playOne();
+    else invoke(&RandomClips::playOne, 0);
+}
+
+void RandomClips::playOne() {
     if (Clips.empty()) return;
     world::require<AudioSource>(object()).PlayOneShot(Clips[drawIndex(engine(), Clips.size())]);
 }

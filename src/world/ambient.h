@@ -74,6 +74,9 @@ public:
 protected:
     void awake() override;
     void onEnable() override;
+
+private:
+    void playOne();
 };
 
 class GifPlayer : public Behaviour {

@@ -72,7 +72,7 @@ void DoorManager::MoveToEnd() { Tweens::of(engine()).moveTo(object(), EndValue, 
 void DoorManager::MoveToStart() { Tweens::of(engine()).moveTo(object(), StartValue, kLegSeconds); }
 
 void DoorManager::PlaySound() {
-    // A scene without the shared clip keeps its doors moving silently.
+    // Without the shared clip the door moves silently; without the manager that is logged too.
     guarded([&] {
         GlobalRefrenceManager& refs = need(GlobalRefrenceManager::Instance(), "GlobalRefrenceManager");
         if (refs.DoorOpenClose) world::require<AudioSource>(object()).PlayOneShot(refs.DoorOpenClose);

@@ -52,7 +52,8 @@ void MapManager::ReachedAtLocation() {
         // Frames in range while the advance waits change nothing.
         if (advancePending()) return;
         world::setActive(current.Target, false);
-        if (current.Clip) need(audioSource, "audioSource").PlayOneShot(current.Clip);
+        // A missing source silences the arrival; the chain still moves on.
+        if (current.Clip) guarded([&] { need(audioSource, "audioSource").PlayOneShot(current.Clip); }, "the arrival clip");
         invoke(&MapManager::PerformAction, static_cast<float>(current.WaitTime));
         return;
     }

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
 #include "platform/physics/body.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
@@ -225,6 +226,53 @@ TEST_F(WorldTest, SmallBehaviours) {
     seconds(0.04);
     EXPECT_EQ(part->drag, 0);
     EXPECT_FALSE(part2->isKinematic);
+}
+
+TEST_F(WorldTest, GifPlayerResumesFromThePictureItWasShowing) {
+    SceneObject* o = make("Screen");
+    o->setActive(false);
+    auto* image = o->addComponent<UiImage>();
+    auto* gif = o->addComponent<GifPlayer>();
+    for (int i = 0; i < 3; ++i) gif->TargetImages.emplace_back(std::make_shared<Sprite>());
+    gif->_TargetScreen = image;
+    gif->Delay = 0.5f;
+    o->setActive(true);
+    seconds(0.52);
+    EXPECT_EQ(gif->shownIndex(), 1);
+    o->setActive(false);
+    seconds(3);
+    o->setActive(true);
+    EXPECT_EQ(image->sprite.get(), gif->TargetImages[1].get()) << "the loop stood still while hidden";
+    seconds(1.02);
+    EXPECT_EQ(image->sprite.get(), gif->TargetImages[0].get()) << "and wraps past the end";
+}
+
+TEST_F(WorldTest, LookAtCameraBehaviourFacesTheCameraUpright) {
+    SceneObject* camObject = make("MainCamera", nullptr, {10, 8, 0});
+    camObject->tag = "MainCamera";
+    camObject->addComponent<Camera>();
+    SceneObject* sign = make("Sign");
+    sign->addComponent<LookAtCameraBehaviour>();
+    frames(1);
+    const Vec3 f = sign->transform().forward();
+    EXPECT_NEAR(f.x, 1, 1e-4);
+    EXPECT_NEAR(f.y, 0, 1e-4) << "it stays upright";
+}
+
+TEST_F(WorldTest, RandomClipsPlaysOneClipEachTimeItIsShown) {
+    SceneObject* o = make("Birds");
+    o->setActive(false);
+    auto* clips = o->addComponent<RandomClips>();
+    for (int i = 0; i < 3; ++i) clips->Clips.emplace_back(AudioClip::fromSamples(48000, 1, std::vector<float>(48000 * 5, 0.1f)));
+    o->setActive(true);
+    frames(1);
+    EXPECT_EQ(AudioSystem::of(*engine).mixer().voiceCount(), 1u);
+    o->setActive(false);
+    frames(1);
+    EXPECT_EQ(AudioSystem::of(*engine).mixer().voiceCount(), 0u) << "hiding the object stops its source";
+    o->setActive(true);
+    frames(2);
+    EXPECT_EQ(AudioSystem::of(*engine).mixer().voiceCount(), 1u) << "each showing plays one clip";
 }
 
 TEST_F(WorldTest, ShuffleTextShowsOneOfItsMessagesAndHidesItsObjects) {
