@@ -171,6 +171,15 @@ void MenuManager::update() {
     SceneObject* shop = Refrences[kShopPanel].get();
     SceneObject* display = Weapons.get();
     if (display && display->activeSelf() && (!shop || !shop->activeInHierarchy())) display->setActive(false);
+    if (sync && sync->failed()) {
+        // A level scene that cannot be loaded (its file broken or missing) would hold the loading
+        // panel for ever: the player gets the briefing back instead.
+        log::error("menu: the level scene {} could not be loaded", sync->buildIndex());
+        sync.reset();
+        cancelInvoke(&MenuManager::showScene);
+        EnablePanel(kBriefingPanel);
+        return;
+    }
     if (sync && LoadingBar) {
         // A held load stops at 0.9 once parsed; the bar also paces itself to the release, so
         // it fills steadily over the wait instead of jumping to its end.

@@ -143,7 +143,7 @@ void MenuNavigator::update() {
     } else if (in.getKeyDown("Return") || in.getKeyDown("Space")) {
         if (focused_) Press();
         else Move(0, -1);  // nothing focused yet: the first key only shows where the focus is
-    } else if (in.getKeyDown("Escape") || in.getKeyDown("C")) {
+    } else if (HandleCancel && (in.getKeyDown("Escape") || in.getKeyDown("C"))) {
         Cancel();
     }
 }
@@ -168,6 +168,7 @@ LONGSHOT_REGISTER(MenuNavigator) {
     registerComponent<MenuNavigator, Behaviour>("MenuNavigator")
         .field("Root", &MenuNavigator::Root)
         .field("FocusFrame", &MenuNavigator::FocusFrame)
+        .field("HandleCancel", &MenuNavigator::HandleCancel)
         .op("Press", &MenuNavigator::Press)
         .op("Cancel", &MenuNavigator::Cancel);
 }

@@ -18,6 +18,9 @@ class MenuNavigator : public Behaviour {
 public:
     Ref<SceneObject> Root;     // the canvas whose buttons take part
     Ref<UiRect> FocusFrame;    // drawn over the focused button; hidden while nothing is focused
+    // Escape (and the controller's B) step back. A level scene's panels keep them off, so that
+    // the level's own pause key stays its own.
+    bool HandleCancel = true;
 
     // The buttons a tap could reach now: shown, interactable and on top at their centre.
     std::vector<UiButton*> candidates() const;

@@ -284,6 +284,21 @@ TEST_F(Menu, AChallengeIndexOutsideTheTableLoadsNothing) {
     EXPECT_EQ(scene(), scenes::Menu);
 }
 
+TEST_F(Menu, ALevelSceneThatCannotLoadGivesTheBriefingBack) {
+    engine->loadScene(scenes::Menu);
+    menu().CurrentSelectedLevel = 11;  // no such level: the table's "any other level" gives index 12
+    menu().LateSelectLevel();
+    EXPECT_EQ(prefs().getInt(keys::CurrentWeather), 1);
+    ASSERT_NE(menu().loadInProgress(), nullptr);
+    EXPECT_EQ(menu().loadInProgress()->buildIndex(), 12);
+    engine->runFrames(2);
+    EXPECT_TRUE(shown("Briefing"));
+    EXPECT_FALSE(shown("Loading"));
+    engine->runSeconds(3);
+    EXPECT_EQ(scene(), scenes::Menu);
+    EXPECT_TRUE(shown("Briefing"));
+}
+
 TEST_F(Menu, ChoosingALevelFillsTheBriefing) {
     for (int n = 2; n <= 10; ++n) prefs().setString(keys::zombieLevel(n), keys::Done);
     prefs().setString(keys::stillLevel(7), keys::Done);
