@@ -272,14 +272,21 @@ void GamePlayManager::nextStory() {
         nextStill(0);
         return;
     }
+    // A stored level outside the table (a damaged store) leads nowhere: nothing is written.
+    const int scene = scenes::storyScene(n + 1);
+    const int weather = scenes::storyWeather(n + 1);
+    if (scene < 0 || weather < 0) return;
     p.setInt(keys::CurrentLevel, n + 1);
-    p.setInt(keys::CurrentWeather, scenes::storyWeather(n + 1));
-    callNextLevelUnguarded(scenes::storyScene(n + 1));
+    p.setInt(keys::CurrentWeather, weather);
+    callNextLevelUnguarded(scene);
 }
 
 void GamePlayManager::nextChallenge() {
     PrefsStore& p = engine().prefs();
     const int c = p.getInt(keys::CurrentChallenge);
+    const int scene = scenes::challengeScene(c + 1);
+    const int weather = scenes::challengeWeather(c + 1);
+    if (c != 9 && (scene < 0 || weather < 0)) return;
     writeTutorialDone(p);
     if (c == 9) {
         need(AlwaysActive::Instance(), "persistent holder").ComingFromGamePlay = false;
@@ -288,8 +295,8 @@ void GamePlayManager::nextChallenge() {
         return;
     }
     p.setInt(keys::CurrentChallenge, c + 1);
-    p.setInt(keys::CurrentWeather, scenes::challengeWeather(c + 1));
-    callNextLevelUnguarded(scenes::challengeScene(c + 1));
+    p.setInt(keys::CurrentWeather, weather);
+    callNextLevelUnguarded(scene);
 }
 
 void GamePlayManager::nextStill(int s) {
@@ -308,6 +315,8 @@ void GamePlayManager::nextStill(int s) {
 
 void GamePlayManager::nextZombie(int z) {
     PrefsStore& p = engine().prefs();
+    const int scene = scenes::zombieScene(z + 2);
+    if (z != 9 && scene < 0) return;
     writeTutorialDone(p);
     p.setInt(keys::CurrentWeather, scenes::ZombieWeather);
     if (z == 9) {
@@ -316,7 +325,7 @@ void GamePlayManager::nextZombie(int z) {
         return;
     }
     p.setInt(keys::CurrentZombieLevel, z + 1);
-    callNextLevelUnguarded(scenes::zombieScene(z + 2));
+    callNextLevelUnguarded(scene);
 }
 
 void GamePlayManager::callNextLevel(int levelNumber) {

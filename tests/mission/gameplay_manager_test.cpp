@@ -215,6 +215,11 @@ TEST_F(MissionRun, NextAdvancesTheSelectionAndLoadsTheNextScene) {
         {"challenge 2", {{Mode, 1}, {CurrentChallenge, 2}}, {{CurrentChallenge, 3}, {CurrentWeather, 0}}, true, 3},
         {"challenge 9 to the menu", {{Mode, 1}, {CurrentChallenge, 9}}, {{CurrentChallenge, 9}}, false, 1},
         {"unknown mode", {{Mode, 7}}, {{Mode, 7}}, false, -1},
+        // A stored level past the table leads nowhere and writes nothing.
+        {"story 11", {{Mode, 0}, {CurrentLevel, 11}}, {{CurrentLevel, 11}}, false, -1},
+        {"story 12", {{Mode, 0}, {CurrentLevel, 12}}, {{CurrentLevel, 12}}, false, -1},
+        {"challenge 10", {{Mode, 1}, {CurrentChallenge, 10}}, {{CurrentChallenge, 10}}, false, -1},
+        {"zombie 10", {{Mode, 3}, {CurrentZombieLevel, 10}}, {{CurrentZombieLevel, 10}}, false, -1},
     };
     for (const NextCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,7 +4,12 @@
 #include "frontend/menu_manager.h"
 #include "frontend/rewards.h"
 #include "mission/gameplay_manager.h"
+#include "mission/enemy_count_manager.h"
 #include "mission/level_manager.h"
+#include "mission/mode_manager.h"
+#include "mission/stats_controller.h"
+#include "platform/enemy/enemy_health.h"
+#include "platform/enemy/enemy_hit_box.h"
 #include "shared/progress_keys.h"
 #include "shared/scene_table.h"
 #include "platform/audio/audio_source.h"
@@ -48,7 +53,7 @@ TEST(GameScenes, EveryLevelSceneHasItsRunManagerWiredUp) {
         ASSERT_TRUE(gm->RewardData);
         EXPECT_GE(gm->RewardData->RewardsList.size(), static_cast<std::size_t>(Rewards::kRowsNeeded));
         const bool story = i == scenes::MissionB || i == scenes::MissionC;
-        LevelManager* lm = e->findFirst<LevelManager>();
+        LevelManager* lm = e->findFirst<LevelManager>(true);
         EXPECT_EQ(lm != nullptr, story);
         if (lm) {
             EXPECT_EQ(lm->Levels.size(), i == scenes::MissionB ? 3u : 6u);
@@ -91,6 +96,65 @@ TEST(GameScenes, ALevelStartedDirectlyHasItsOwnSurvivorsAndReportsItsStart) {
     EXPECT_EQ(analyticsEventCount(*e, "M1L3Complete"), 1);
     EXPECT_EQ(analyticsEventCount(*e, "M1L3Fail"), 1);
     EXPECT_EQ(e->prefs().getInt(keys::Coins), 200);
+}
+
+}  // namespace
+}  // namespace longshot
+
+namespace longshot {
+namespace {
+
+struct LevelCase {
+    int mode;
+    const char* levelKey;
+    int stored;
+    int scene;
+};
+
+std::vector<LevelCase> everyLevel() {
+    std::vector<LevelCase> out;
+    for (int n = 1; n <= 10; ++n) out.push_back({keys::StoryMode, keys::CurrentLevel, n, scenes::storyScene(n)});
+    for (int c = 0; c <= 9; ++c) out.push_back({keys::ChallengeMode, keys::CurrentChallenge, c, scenes::challengeScene(c)});
+    for (int s = 1; s <= 12; ++s) out.push_back({keys::StillMode, keys::CurrentStillLevel, s, scenes::stillScene(s)});
+    for (int z = 0; z <= 9; ++z) out.push_back({keys::ZombieMode, keys::CurrentZombieLevel, z, scenes::zombieScene(z + 1)});
+    return out;
+}
+
+TEST(GameScenes, EveryLevelIsWonByShootingItsEnemies) {
+    for (const LevelCase& c : everyLevel()) {
+        SCOPED_TRACE(std::string(c.levelKey) + " " + std::to_string(c.stored));
+        auto e = gameEngine();
+        PrefsStore& p = e->prefs();
+        p.setString(keys::TutorialDone, keys::Done);
+        p.setInt(keys::Mode, c.mode);
+        p.setInt(c.levelKey, c.stored);
+        e->loadScene(c.scene);
+        e->runFrames(1);
+        if (c.mode == keys::ChallengeMode || c.mode == keys::ZombieMode) e->runCall([&] { e->findFirst<ModeManager>()->ChallengeHandler(); });
+        StatsController* stats = StatsController::Instance();
+        ASSERT_TRUE(stats);
+        EnemyCountManager* counter = stats->object().getComponent<EnemyCountManager>();
+        ASSERT_TRUE(counter);
+        ASSERT_GE(counter->TotalEnemyToKill, 3);
+        // Waves bring their enemies in one by one: each is shot once it shows up.
+        for (int guard = 0; guard < 400 && counter->CurrentlyKilled < counter->TotalEnemyToKill; ++guard) {
+            for (auto& ref : counter->AllEnemy) {
+                SceneObject* enemy = ref.get();
+                if (!enemy || !enemy->activeInHierarchy()) continue;
+                EnemyHealth* health = enemy->getComponent<EnemyHealth>();
+                ASSERT_TRUE(health);
+                if (health->dead()) continue;
+                EnemyHitBox* box = enemy->getComponentInChildren<EnemyHitBox>();
+                ASSERT_TRUE(box);
+                e->runCall([&] { box->Damage(100000); });
+            }
+            e->runSeconds(0.1);
+        }
+        EXPECT_EQ(counter->CurrentlyKilled, counter->TotalEnemyToKill);
+        e->runSeconds(1.2);
+        EXPECT_TRUE(GamePlayManager::Instance()->IsCompleted);
+        EXPECT_EQ(stats->TotalKills, counter->TotalEnemyToKill);
+    }
 }
 
 }  // namespace
