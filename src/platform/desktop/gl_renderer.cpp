@@ -140,8 +140,9 @@ void GlRenderer::drawCamera(RenderWorld& world, Camera& camera) {
         capture_->shadowMapSize = std::clamp(world.quality().shadowMapSize, 256, 4096);
     }
     if (shadowsThisCamera_) renderShadowMap(world, v);
-    clearAndSky(world, camera, v);
+    const bool sky = clear(world, camera);
     drawOpaque();
+    if (sky) drawSky(world, v);
     drawTransparent();
     drawLines(world, v);
     drawParticles(world, v);

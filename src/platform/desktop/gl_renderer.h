@@ -129,7 +129,10 @@ private:
     void setUpShadowView(RenderWorld& world, const View& v);
     void collectDrawables(RenderWorld& world, const View& v);
     void renderShadowMap(RenderWorld& world, const View& v);
-    void clearAndSky(RenderWorld& world, Camera& camera, const View& v);
+    // The clear; true when the sky is to be drawn (after the opaque meshes, where they left the
+    // far plane, so its pixels are only shaded where nothing covers them).
+    bool clear(RenderWorld& world, Camera& camera);
+    void drawSky(RenderWorld& world, const View& v);
     void drawOpaque();
     void drawTransparent();
     void drawLines(RenderWorld& world, const View& v);
@@ -164,6 +167,11 @@ private:
     Frustum shadowFrustum_{};
     bool qualityDefaulted_ = false;
     std::vector<DrawItem> opaque_, transparent_;
+    struct Batch {
+        int first, count;
+        float key;  // far side of its nearest instance: big and far things go last
+    };
+    std::vector<Batch> batches_;
     std::vector<Caster> casters_;
     std::vector<Mat4> matrices_;        // world matrices of this camera's renderers
     std::vector<Mat4> instances_;       // matrices in draw order
