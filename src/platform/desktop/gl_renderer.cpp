@@ -31,6 +31,7 @@ Color firstColor(const Material& m, std::initializer_list<const char*> names, Co
 GlRenderer::GlRenderer(GlTextureCache& textures) : textures_(textures) {}
 
 GlRenderer::~GlRenderer() {
+    if (lastFrameDone_) glDeleteSync(static_cast<GLsync>(lastFrameDone_));
     meshes_.clear();
     for (auto& pair : meshPrograms_)
         for (unsigned p : pair)
@@ -99,6 +100,12 @@ bool GlRenderer::init(std::string& error) {
 
 void GlRenderer::beginFrame(RenderWorld& world) {
     counts_ = {};
+    if (lastFrameDone_) {
+        auto fence = static_cast<GLsync>(lastFrameDone_);
+        glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);  // at most a second
+        glDeleteSync(fence);
+        lastFrameDone_ = nullptr;
+    }
     // A software rasteriser starts at the lowest level unless someone chose one.
     if (!qualityDefaulted_) {
         world.setDefaultQualityLevel(software_ ? 0 : 1);
@@ -122,6 +129,7 @@ void GlRenderer::endFrame(RenderWorld&) {
     cullState_ = -1;
     textures_.collect();
     meshes_.collect();
+    lastFrameDone_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 void GlRenderer::drawCamera(RenderWorld& world, Camera& camera) {

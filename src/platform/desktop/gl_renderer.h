@@ -166,6 +166,10 @@ private:
     Light* sun_ = nullptr;
     Frustum shadowFrustum_{};
     bool qualityDefaulted_ = false;
+    // The end of the last frame's drawing: the next frame waits for it, so the driver never
+    // queues more than one frame (a software rasteriser would otherwise buffer dozens, with
+    // their memory and their input lag).
+    void* lastFrameDone_ = nullptr;
     std::vector<DrawItem> opaque_, transparent_;
     struct Batch {
         int first, count;
