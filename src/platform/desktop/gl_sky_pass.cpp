@@ -24,7 +24,7 @@ Color firstColor(const Material& m, std::initializer_list<const char*> names, Co
 }  // namespace
 
 bool GlRenderer::clear(RenderWorld& world, Camera& camera) {
-    glViewport(0, 0, fbWidth_, fbHeight_);
+    bindViewTarget();
     const RenderSettings& rs = world.settings();
     switch (camera.clearFlags) {
         case CameraClear::Sky:
