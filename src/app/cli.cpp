@@ -150,7 +150,9 @@ int runCommand(const RunOptions& o, std::ostream& err) {
     }
 
     EngineOptions eo;
-    eo.headless = !windowed;
+    // A screenshot run keeps headless timing (fixed frames, loads waited for, silent sound) in
+    // its window, so that it repeats.
+    eo.headless = !windowed || !o.screenshot.empty();
     eo.fixedDelta = o.dt;
     eo.seed = o.seed;
     eo.prefs = openSqlitePrefsStore(prefsFile(paths));

@@ -4,6 +4,8 @@
 //   {"click": "/Canvas/Panels/Pause/Resume"}   (or an @ form)
 //   {"key": {"name": "Escape", "frames": 1}}
 //   {"axis": {"name": "Mouse X", "value": 0.5, "frames": 10}}
+#include <cmath>
+
 #include "app/scenario_runner.h"
 #include "platform/input/input.h"
 #include "platform/runtime/registry.h"
@@ -69,7 +71,9 @@ void installInputSteps(ScenarioRunner& runner) {
         [](ScenarioRunner&, const Value& body) {
             ScenarioRunner::checkMembers(body, {"name", "value"}, {"frames"});
             ScenarioRunner::member(body, "name", Kind::String);
-            ScenarioRunner::member(body, "value", Kind::Number);
+            const Value& value = ScenarioRunner::member(body, "value", Kind::Number);
+            if (!std::isfinite(static_cast<float>(value.asNumber())))
+                throw ScenarioError("\"value\" does not fit a float: " + json::dump(value));
             checkFrames(body);
         });
 }

@@ -3,7 +3,8 @@
 //
 // A scenario file is a JSON array (comments allowed) of steps, each an object with one key that
 // names the step ({"frames": 60}, {"expect": {...}}). docs/scenarios.md is the format's
-// reference and stays in step with the built-in steps registered in scenario_runner.cpp.
+// reference and stays in step with the built-in steps, registered by family from the
+// scenario_*_steps.cpp files (helpers they share: scenario_steps.h).
 //
 // The runner knows no step by itself: every step and every expectation kind is registered by
 // name, the built-in ones by the constructor and the rest by other parts of the program through

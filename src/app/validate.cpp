@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/render/model.h"
 #include "platform/runtime/scene_loader.h"
 
 namespace longshot {
@@ -19,9 +20,14 @@ bool endsWith(const std::string& s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool isModelFile(const fs::path& p) {
+    const std::string name = p.filename().string();
+    return endsWith(name, ".glb") || endsWith(name, ".gltf");
+}
+
 bool isCheckedFile(const fs::path& p) {
     const std::string name = p.filename().string();
-    return endsWith(name, ".scene.json") || endsWith(name, ".prefab.json") || endsWith(name, ".asset.json");
+    return endsWith(name, ".scene.json") || endsWith(name, ".prefab.json") || endsWith(name, ".asset.json") || isModelFile(p);
 }
 
 }  // namespace
@@ -32,10 +38,18 @@ int validatePaths(const std::vector<fs::path>& paths, const fs::path& contentDir
     for (const fs::path& p : paths) {
         std::error_code ec;
         if (fs::is_directory(p, ec)) {
+            // A directory named like a scene file was almost certainly meant to be one.
+            if (isCheckedFile(p)) {
+                problems.push_back(fmt::format("{}: is a directory, not a file", p.string()));
+                continue;
+            }
             std::vector<fs::path> found;
             for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::recursive_directory_iterator();
-                 it.increment(ec))
-                if (it->is_regular_file(ec) && isCheckedFile(it->path())) found.push_back(it->path());
+                 it.increment(ec)) {
+                if (!isCheckedFile(it->path())) continue;
+                if (it->is_regular_file(ec)) found.push_back(it->path());
+                else if (it->is_directory(ec)) problems.push_back(fmt::format("{}: is a directory, not a file", it->path().string()));
+            }
             if (ec) problems.push_back(fmt::format("{}: cannot read the directory: {}", p.string(), ec.message()));
             std::sort(found.begin(), found.end());
             files.insert(files.end(), found.begin(), found.end());
@@ -50,6 +64,14 @@ int validatePaths(const std::vector<fs::path>& paths, const fs::path& contentDir
     std::size_t errors = problems.size(), badFiles = problems.size();
     for (auto& line : problems) out << line << '\n';
     for (const fs::path& f : files) {
+        // Models are read whole through the importer: a file that loads at all is usable.
+        if (isModelFile(f)) {
+            std::string error;
+            if (Model::loadFile(f, error)) continue;
+            ++badFiles, ++errors;
+            out << f.string() << ": " << error << '\n';
+            continue;
+        }
         const auto found = loader.validateFile(f);
         if (found.empty()) continue;
         ++badFiles;

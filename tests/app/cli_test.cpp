@@ -223,6 +223,15 @@ TEST_F(CliTest, ValidateListsEveryErrorOrSummarises) {
     EXPECT_NE(text.find("2 errors in 1 of 2 files\n"), std::string::npos) << text;
 
     EXPECT_EQ(cli({"validate", (dir / "missing").string()}), 1);
+
+    // A directory named like a scene file is reported, named or met on the way.
+    fs::create_directories(dir / "content/scenes/odd.scene.json");
+    EXPECT_EQ(cli({"validate", (dir / "content/scenes/odd.scene.json").string()}), 1);
+    EXPECT_NE(out.str().find("odd.scene.json: is a directory, not a file"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("0 files checked, no errors"), std::string::npos) << out.str();
+    fs::remove(dir / "content/scenes/bad.scene.json");
+    EXPECT_EQ(cli({"validate", (dir / "content").string()}), 1);
+    EXPECT_NE(out.str().find("odd.scene.json: is a directory, not a file"), std::string::npos) << out.str();
 }
 
 // ---- the command line itself -------------------------------------------------------------------------

@@ -65,6 +65,9 @@ TEST_F(InputStepsTest, KeysAndAxesAreHeldForTheirFrames) {
     EXPECT_EQ(run(R"([{"key": {"name": "NoSuchKey"}}])").exitCode(), 2);
     EXPECT_EQ(run(R"([{"axis": {"name": "Mouse X"}}])").exitCode(), 2) << "value is required";
     EXPECT_EQ(run(R"([{"key": {"name": "Escape", "frames": 0}}])").exitCode(), 2);
+    const ScenarioResult huge = run(R"([{"axis": {"name": "Mouse X", "value": 1e300}}])");
+    ASSERT_TRUE(huge.error);
+    EXPECT_NE(huge.error->find("does not fit a float"), std::string::npos) << *huge.error;
 }
 
 }  // namespace

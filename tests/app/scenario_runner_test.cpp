@@ -405,6 +405,49 @@ TEST_F(ScenarioRunnerTest, SeedRepeatsTheDraws) {
     EXPECT_EQ(engine.random().value(), first);
 }
 
+// ---- transforms ----------------------------------------------------------------------------------
+
+TEST_F(ScenarioRunnerTest, PlaceSetsAndExpectationsReadPositionsAndRotations) {
+    const ScenarioResult r = run(R"([
+        {"place": {"object": "/Canvas", "position": [1, 0, 0], "rotation": [0, 90, 0]}},
+        {"place": {"object": "/Canvas/P2", "localPosition": [0, 0, 2]}},
+        {"expect": {"object": "/Canvas/P2", "position": [3, 0, 0]}},
+        {"expect": {"object": "/Canvas/P2", "localPosition": [0, 0, 2]}},
+        {"expect": {"object": "/Canvas/P2", "rotation": [0, 90, 0]}},
+        {"expect": {"object": "/Canvas/P2", "localRotation": [0, 0, 0]}},
+        {"expect": {"object": "/Canvas", "rotation": [180, 270, 180]}},
+        {"expect": {"object": "/Canvas/P2", "position": [3.00005, 0, 0]}},
+        {"print": {"object": "/Canvas/P2", "transform": "position"}},
+        {"place": {"object": "/Canvas/P2", "position": [0, 0, 4.99]}},
+        {"expect": {"object": "/Canvas/P2", "position": [0, 0, 5]}},
+        {"expect": {"object": "/Canvas", "rotation": [0, 91, 0]}},
+        {"expect": {"object": "/Nobody", "position": [0, 0, 0]}}
+    ])");
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.passed, 6) << out.str();
+    EXPECT_EQ(r.failed, 3) << out.str();
+    EXPECT_NE(out.str().find("print: [3.0,0.0,0.0]\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("expected object \"/Canvas/P2\" position [0, 0, 5], seen [0, 0, 4.99]"), std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("seen no object at \"/Nobody\""), std::string::npos) << out.str();
+    const Vec3 p = engine.findObject("/Canvas/P2")->transform().position();
+    EXPECT_NEAR(p.z, 4.99f, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transforms, CannotRun,
+    ::testing::Values(
+        CannotRunCase{"PlaceNothing", R"([{"place": {"object": "/Canvas"}}])", "give \"position\""},
+        CannotRunCase{"PlaceBoth", R"([{"place": {"object": "/Canvas", "position": [0, 0, 0], "localPosition": [0, 0, 0]}}])",
+                      "set the same thing"},
+        CannotRunCase{"PlaceTwoNumbers", R"([{"place": {"object": "/Canvas", "rotation": [0, 0]}}])",
+                      "expected [x, y, z] of finite numbers"},
+        CannotRunCase{"PlaceMissingObject", R"([{"place": {"object": "/Nobody", "position": [0, 0, 0]}}])",
+                      "no object at \"/Nobody\""},
+        CannotRunCase{"PrintUnknownPart", R"([{"print": {"object": "/Canvas", "transform": "scale"}}])",
+                      "expected \"position\", \"localPosition\""}),
+    [](const auto& info) { return info.param.name; });
+
 // ---- scenes by build index ----------------------------------------------------------------------
 
 TEST(ScenarioRunnerLoad, LoadRunsTheFirstFrameOfTheScene) {

@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include "platform/audio/audio_backend.h"
+#include "platform/runtime/log.h"
 
 namespace longshot {
 
@@ -28,8 +29,11 @@ public:
         want.callback = &SdlBackend::callback;
         want.userdata = this;
         // The mixer works at the device's own rate; format and channel layout SDL converts.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                      SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+        // ALSA writes its search for a sound card to the terminal; it belongs in the log.
+        log::libraryNoiseToLog("audio", [&] {
+            device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+        });
         if (device_ == 0) {
             error = SDL_GetError();
             return false;
@@ -55,7 +59,8 @@ private:
         const char* old = SDL_GetHint(SDL_HINT_AUDIODRIVER);
         if (old) previous = old;
         if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
-        const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        bool ok = false;
+        log::libraryNoiseToLog("audio", [&] { ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; });
         if (!ok) error = SDL_GetError();
         if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, old ? previous.c_str() : nullptr, SDL_HINT_OVERRIDE);
         return ok;

@@ -37,11 +37,20 @@ bool hasDisplay() {
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-// The driver to ask SDL for: the caller's, else offscreen for a screenshot without a display,
-// else whatever SDL_VIDEODRIVER or SDL itself picks ("").
+// The driver to ask SDL for: the caller's, else SDL_VIDEODRIVER's, else the display's (x11 for
+// DISPLAY, wayland for WAYLAND_DISPLAY alone), else offscreen for a screenshot without a
+// display. Naming the display's driver matters: left to itself SDL tries the next driver when the
+// display does not answer (a loaded machine), and would end up drawing offscreen without a word.
 std::string chooseDriver(const DesktopOptions& o) {
     if (!o.videoDriver.empty()) return o.videoDriver;
-    if (!hasDisplay() && !o.screenshotPath.empty()) return "offscreen";
+    if (const char* env = std::getenv("SDL_VIDEODRIVER"); env && *env) return env;
+    auto set = [](const char* v) {
+        const char* s = std::getenv(v);
+        return s && *s;
+    };
+    if (set("DISPLAY")) return "x11";
+    if (set("WAYLAND_DISPLAY")) return "wayland";
+    if (!o.screenshotPath.empty()) return "offscreen";
     return "";
 }
 
@@ -97,6 +106,7 @@ struct DesktopPlayer::Impl {
     std::string glRendererName;
 
     bool focused = true, fullscreen = false, inspectorOpen = false, quit = false;
+    bool offscreen = false;  // the offscreen video driver: no display paces the frames
     bool screenshotRequested = false, screenshotFailed = false;
     bool muted = false;
     float volumeBeforeMute = 1;
@@ -204,18 +214,26 @@ bool DesktopPlayer::Impl::open(std::string& error) {
     // Touches arrive as touches; SDL's copies of them as mouse events would press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(kSubsystems) != 0) {
-        error = std::string("SDL video could not start: ") + SDL_GetError();
+    bool started = false, controllers = false;
+    log::libraryNoiseToLog("video", [&] {
+        started = SDL_InitSubSystem(kSubsystems) == 0;
+        controllers = started && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    });
+    if (!started) {
+        error = std::string("SDL video (") + (driver.empty() ? "default driver" : driver) + ") could not start: " + SDL_GetError();
         return false;
     }
     sdlStarted = true;
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log::warn("game controllers unavailable: {}", SDL_GetError());
+    if (!controllers) log::warn("game controllers unavailable: {}", SDL_GetError());
     driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : driver;
+    offscreen = driver == "offscreen";
 
     setGlAttributes();
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= opts.showWindow ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    window = SDL_CreateWindow(opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opts.width, opts.height, flags);
+    log::libraryNoiseToLog("video", [&] {
+        window = SDL_CreateWindow(opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opts.width, opts.height, flags);
+    });
     if (!window) {
         error = std::string("the window could not be created: ") + SDL_GetError();
         return false;
@@ -224,7 +242,7 @@ bool DesktopPlayer::Impl::open(std::string& error) {
         SDL_SetWindowIcon(window, icon);
         SDL_FreeSurface(icon);
     }
-    gl = SDL_GL_CreateContext(window);
+    log::libraryNoiseToLog("video", [&] { gl = SDL_GL_CreateContext(window); });
     if (!gl) {
         error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
         return false;
@@ -431,6 +449,9 @@ bool DesktopPlayer::Impl::step(std::optional<float> delta) {
         }
     }
     SDL_GL_SwapWindow(window);
+    // Without a display nothing paces the swap: frames would queue up in the software renderer
+    // faster than it draws them, and closing (Ctrl-C) would wait for the whole queue.
+    if (offscreen) glFinish();
 
     if (const int cap = frameCap(); cap > 0 && !delta) {
         const auto due = start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / cap));
@@ -536,17 +557,24 @@ bool desktopAvailable(const DesktopOptions& options, std::string& why) {
         return false;
     }
     if (!requested.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, requested.c_str());
-    if (SDL_InitSubSystem(kSubsystems) != 0) {
-        why = std::string("SDL video could not start: ") + SDL_GetError();
+    bool started = false;
+    log::libraryNoiseToLog("video", [&] { started = SDL_InitSubSystem(kSubsystems) == 0; });
+    if (!started) {
+        why = std::string("SDL video (") + (requested.empty() ? "default driver" : requested) + ") could not start: " + SDL_GetError();
         return false;
     }
     // A hidden window with a context proves that GL 3.3 core can be had.
     setGlAttributes();
     bool ok = false;
-    SDL_Window* w = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* w = nullptr;
+    SDL_GLContext c = nullptr;
+    log::libraryNoiseToLog("video", [&] {
+        w = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (w) c = SDL_GL_CreateContext(w);
+    });
     if (!w) {
         why = std::string("no window: ") + SDL_GetError();
-    } else if (SDL_GLContext c = SDL_GL_CreateContext(w); !c) {
+    } else if (!c) {
         why = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
     } else {
         SDL_GL_MakeCurrent(w, c);
@@ -569,7 +597,11 @@ int runDesktop(Engine& engine, const DesktopOptions& options) {
         log::error("desktop player: {}", error);
         return 1;
     }
-    while (player.step()) {
+    // A screenshot run advances by the fixed delta, as a headless run does, so that the same
+    // command gives the same picture on any machine.
+    const std::optional<float> delta =
+        options.screenshotPath.empty() ? std::nullopt : std::optional<float>(engine.fixedDelta());
+    while (player.step(delta)) {
     }
     const bool failed = player.screenshotFailed();
     player.close();

@@ -122,13 +122,20 @@ bool SdlInput::handle(const SDL_Event& e, Input& input, Vec2 window, Vec2 pixels
                                      static_cast<float>(e.motion.yrel) * sy * s * (settings_.invertY ? 1.0f : -1.0f));
                 input.feedPointerMove(lookPointer_);
             } else {
-                input.feedPointerMove(toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                // The first position after the pointer was elsewhere (before the first event,
+                // outside the window, steering the view) is where it is, not a motion: fed as a
+                // motion from (0, 0) it would turn the view by a screenful.
+                input.feedPointerMove(toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)), !pointerKnown_);
+                pointerKnown_ = true;
             }
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) return true;
-            if (!mouseLook_) input.feedPointerMove(toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            if (!mouseLook_) {
+                input.feedPointerMove(toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), !pointerKnown_);
+                pointerKnown_ = true;
+            }
             const int b = sdlToOurButton(e.button.button);
             if (b >= 0) feedMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN, input);
             return true;
@@ -179,6 +186,7 @@ bool SdlInput::handle(const SDL_Event& e, Input& input, Vec2 window, Vec2 pixels
             return true;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll(input);
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pointerKnown_ = false;
             return false;
         default: return false;
     }
@@ -230,6 +238,7 @@ void SdlInput::applyControllers(Input& input) {
 void SdlInput::setMouseLook(bool on, Input& input) {
     if (on == mouseLook_) return;
     mouseLook_ = on;
+    pointerKnown_ = false;  // relative mode moves the system pointer as it likes
     // Relative mode may be missing (offscreen driver); the motion events still come.
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
     if (on) lookPointer_ = input.pointerPosition();

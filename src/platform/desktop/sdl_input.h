@@ -50,6 +50,7 @@ private:
     std::map<SDL_JoystickID, Pad> pads_;
     std::map<std::string, bool> padHeld_;                 // axes and buttons handed to Input
     bool mouseLook_ = false;
+    bool pointerKnown_ = false;  // an absolute position has come since the pointer was elsewhere
     Vec2 lookPointer_{0, 0};
 };
 

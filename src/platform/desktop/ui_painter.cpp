@@ -13,12 +13,14 @@
 
 #include "platform/desktop/gl_renderer.h"
 #include "platform/render/sprite.h"
+#include "platform/runtime/paths.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/ui_text.h"
+#include "platform/ui/ui_theme.h"
 
 namespace longshot {
 
@@ -157,21 +159,32 @@ void UiPainter::addFonts(ImFontAtlas& atlas, std::string& notice) {
     ImFontConfig cfg;
     cfg.OversampleH = 2;
     cfg.OversampleV = 1;
-    const bool regular = std::filesystem::exists(kDefaultFontPath);
-    const bool boldFile = std::filesystem::exists(kDefaultBoldFontPath);
+    // The skin may name its own font files; the theme is read again by the canvases later.
+    std::string regularPath = kDefaultFontPath, boldPath = kDefaultBoldFontPath;
+    std::error_code ec;
+    const std::filesystem::path themeFile = contentDir() / UiTheme::kDefaultPath;
+    if (std::filesystem::exists(themeFile, ec)) {
+        std::string error;
+        if (auto theme = UiTheme::loadFile(themeFile, error)) {
+            if (!theme->regularFont.empty() && std::filesystem::exists(theme->regularFont, ec)) regularPath = theme->regularFont;
+            if (!theme->boldFont.empty() && std::filesystem::exists(theme->boldFont, ec)) boldPath = theme->boldFont;
+        }
+    }
+    const bool regular = std::filesystem::exists(regularPath, ec);
+    const bool boldFile = std::filesystem::exists(boldPath, ec);
     if (!regular) {
-        notice = std::string("no ") + kDefaultFontPath + " (install fonts-dejavu-core); texts use the built-in font";
+        notice = "no " + regularPath + " (install fonts-dejavu-core); texts use the built-in font";
         ImFont* f = atlas.AddFontDefault();
         faces_.push_back({f, 13, false});
         return;
     }
     // Several baked sizes keep large and small texts sharp; the nearest one is scaled.
-    for (float s : {16.0f, 32.0f, 64.0f}) faces_.push_back({atlas.AddFontFromFileTTF(kDefaultFontPath, s, &cfg), s, false});
+    for (float s : {16.0f, 32.0f, 64.0f}) faces_.push_back({atlas.AddFontFromFileTTF(regularPath.c_str(), s, &cfg), s, false});
     if (boldFile)
-        for (float s : {32.0f, 64.0f}) faces_.push_back({atlas.AddFontFromFileTTF(kDefaultBoldFontPath, s, &cfg), s, true});
+        for (float s : {20.0f, 32.0f, 64.0f}) faces_.push_back({atlas.AddFontFromFileTTF(boldPath.c_str(), s, &cfg), s, true});
     std::erase_if(faces_, [](const Face& f) { return f.font == nullptr; });
     if (faces_.empty()) {
-        notice = std::string(kDefaultFontPath) + " could not be read; texts use the built-in font";
+        notice = regularPath + " could not be read; texts use the built-in font";
         faces_.push_back({atlas.AddFontDefault(), 13, false});
     }
 }
@@ -213,6 +226,42 @@ Vec2 edgePoint(Vec2 centre, Vec2 half, float angle) {
 
 }  // namespace
 
+namespace {
+
+// Where a textured quad's corners sample the sprite: uv fractions (y up) mapped into the
+// sprite's own rectangle of its texture, flipped for the GL copy (top row first).
+ImVec2 texCoord(const Vec4& spriteUv, float fx, float fy) {
+    return ImVec2(lerp(spriteUv.x, spriteUv.z, fx), 1.0f - lerp(spriteUv.y, spriteUv.w, fy));
+}
+
+ScreenRect scaledAbout(const ScreenRect& r, Vec2 centre, float k) {
+    return {centre.x + (r.x - centre.x) * k, centre.y + (r.y - centre.y) * k, r.width * k, r.height * k};
+}
+
+ScreenRect grown(const ScreenRect& r, float by, Vec2 offset = {0, 0}) {
+    return {r.x - by + offset.x, r.y - by + offset.y, r.width + 2 * by, r.height + 2 * by};
+}
+
+constexpr Vec2 kOutlineDirections[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7071f, 0.7071f}, {-0.7071f, 0.7071f}, {0.7071f, -0.7071f}, {-0.7071f, -0.7071f}};
+
+}  // namespace
+
+void UiPainter::drawSliced(ImDrawList& dl, float H, const ScreenRect& r, const Sprite* sprite, Vec4 slice, float borderScale, ImU32 col) {
+    const unsigned tex = sprite ? textures_.get(sprite->texture.shared()) : 0;
+    if (tex) dl.PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)));
+    else dl.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    const Vec4 spriteUv = sprite ? sprite->uvRect() : Vec4(0, 0, 1, 1);
+    const Vec4 px = sprite ? sprite->pixelRect() : Vec4(0, 0, 0, 0);
+    const ImVec2 white = dl._Data->TexUvWhitePixel;
+    for (const SlicePiece& piece : sliceNine(r, tex ? Vec2(px.z, px.w) : Vec2(0, 0), slice, borderScale)) {
+        const ImVec2 a(piece.rect.x, H - (piece.rect.y + piece.rect.height)), b(piece.rect.x + piece.rect.width, H - piece.rect.y);
+        dl.PrimReserve(6, 4);
+        if (tex) dl.PrimRectUV(a, b, texCoord(spriteUv, piece.uv.x, piece.uv.w), texCoord(spriteUv, piece.uv.z, piece.uv.y), col);
+        else dl.PrimRectUV(a, b, white, white, col);
+    }
+    dl.PopTextureID();
+}
+
 void UiPainter::paint(Engine& engine, ImDrawList& dl, Vec2 screen) {
     UiSystem& ui = UiSystem::of(engine);
     const float H = screen.y;
@@ -225,32 +274,91 @@ void UiPainter::paint(Engine& engine, ImDrawList& dl, Vec2 screen) {
     for (UiGraphic* g : ui.drawList()) {
         const UiRect* rect = g->object().getComponent<UiRect>();
         if (!rect) continue;
-        const ScreenRect r = rect->screenRect(screen);
+        ScreenRect r = rect->screenRect(screen);
+        const Canvas* canvas = rect->canvas();
+        const float scale = canvas ? canvas->scaleFor(screen) : 1.0f;
+        const UiTheme* theme = canvas ? canvas->activeTheme() : nullptr;
         Color color = g->drawnColor();
         const UiButton* button = nullptr;
+        const UiButtonStyle* buttonStyle = nullptr;
         if (auto it = buttons.find(g); it != buttons.end()) {
             button = it->second;
-            color = mul(color, button->tint());
+            if (theme && !button->style.empty()) buttonStyle = theme->button(button->style, &button->object());
+            if (!buttonStyle) color = mul(color, button->tint());
         }
+        // A styled button that is held down shrinks with everything drawn under it.
+        float press = 1;
+        if (const UiButton* presser = pressingButton(g->object(), theme, press); presser && press != 1.0f)
+            if (const UiRect* pr = presser->object().getComponent<UiRect>()) r = scaledAbout(r, pr->screenRect(screen).center(), press);
         if (color.a <= 0.0f) continue;
         ImVec2 a, b;
         toTopLeft(r, H, a, b);
 
         if (auto* image = dynamic_cast<UiImage*>(g)) {
+            const float fill = image->shownFill();
+            if (fill <= 0) continue;
+            const UiImageStyle* style = buttonStyle ? &buttonStyle->image : nullptr;
+            if (!style && theme && !image->style.empty()) style = theme->image(image->style, &image->object());
+            if (style) {
+                const Sprite* sprite = style->sprite ? style->sprite.get() : image->sprite.get();
+                Color tone = mul(color, style->color);
+                if (buttonStyle) {
+                    const UiButton::State st = button->state();
+                    const Sprite* swap = st == UiButton::State::Highlighted ? buttonStyle->hover.get()
+                                         : st == UiButton::State::Pressed   ? buttonStyle->pressed.get()
+                                         : st == UiButton::State::Disabled  ? buttonStyle->disabled.get()
+                                                                            : nullptr;
+                    if (swap) sprite = swap;
+                    const Color stateTint = st == UiButton::State::Highlighted ? buttonStyle->hoverColor
+                                            : st == UiButton::State::Pressed   ? buttonStyle->pressedColor
+                                            : st == UiButton::State::Disabled  ? buttonStyle->disabledColor
+                                                                               : Color{};
+                    tone = mul(tone, stateTint);
+                }
+                const float border = style->sliceScale * scale;
+                const UiShadow& sh = style->shadow;
+                if (sh.color.a > 0) {
+                    const Color c{sh.color.r, sh.color.g, sh.color.b, sh.color.a * color.a};
+                    drawSliced(dl, H, grown(r, sh.spread * scale, sh.offset * scale), sh.sprite.get(), sh.slice, border, toImColor(c));
+                }
+                // Filled styled images keep their rounded ends: the slices are cut at the fill.
+                bool clipped = false;
+                if (image->type == ImageType::Filled && fill < 1.0f && image->fillMethod != FillMethod::Radial360) {
+                    ScreenRect shown = r;
+                    if (image->fillMethod == FillMethod::Horizontal) {
+                        shown.width = r.width * fill;
+                        if (image->fillOrigin == 1) shown.x = r.x + r.width - shown.width;
+                    } else {
+                        shown.height = r.height * fill;
+                        if (image->fillOrigin == 1) shown.y = r.y + r.height - shown.height;
+                    }
+                    ImVec2 ca, cb;
+                    toTopLeft(shown, H, ca, cb);
+                    dl.PushClipRect(ca, cb, true);
+                    clipped = true;
+                }
+                if (style->outline.width > 0 && style->outline.color.a > 0) {
+                    const Color oc{style->outline.color.r, style->outline.color.g, style->outline.color.b, style->outline.color.a * color.a};
+                    if (sprite) {
+                        for (Vec2 d : kOutlineDirections)
+                            drawSliced(dl, H, grown(r, 0, d * (style->outline.width * scale)), sprite, style->slice, border, toImColor(Color{oc.r, oc.g, oc.b, oc.a}));
+                    } else {
+                        drawSliced(dl, H, grown(r, style->outline.width * scale), nullptr, {}, 1, toImColor(oc));
+                    }
+                }
+                drawSliced(dl, H, r, sprite, style->slice, border, toImColor(tone));
+                if (clipped) dl.PopClipRect();
+                continue;
+            }
+
             const Sprite* sprite = button && button->shownSprite() ? button->shownSprite() : image->sprite.get();
             unsigned tex = sprite ? textures_.get(sprite->texture.shared()) : 0;
             Vec4 uv = sprite ? sprite->uvRect() : Vec4(0, 0, 1, 1);
             const ImU32 col = toImColor(color);
-            const float fill = image->shownFill();
-            if (fill <= 0) continue;
-            // Sprite texture coordinates have v up; the GL copy has the file's top row first.
-            auto uvAt = [&](float fx, float fy) {  // fractions across the rectangle, y up
-                return ImVec2(lerp(uv.x, uv.z, fx), 1.0f - lerp(uv.y, uv.w, fy));
-            };
             if (tex) dl.PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)));
             else dl.PushTextureID(ImGui::GetIO().Fonts->TexID);
             const ImVec2 white = dl._Data->TexUvWhitePixel;
-            auto texUv = [&](float fx, float fy) { return tex ? uvAt(fx, fy) : white; };
+            auto texUv = [&](float fx, float fy) { return tex ? texCoord(uv, fx, fy) : white; };
             if (image->type == ImageType::Filled && image->fillMethod == FillMethod::Radial360 && fill < 1.0f) {
                 const Vec2 centre = r.center();
                 const Vec2 half = r.size() * 0.5f;
@@ -289,15 +397,22 @@ void UiPainter::paint(Engine& engine, ImDrawList& dl, Vec2 screen) {
 
         auto* text = dynamic_cast<UiText*>(g);
         if (!text) continue;
-        const Canvas* canvas = rect->canvas();
-        const float scale = canvas ? canvas->scaleFor(screen) : 1.0f;
-        const std::vector<TextRun> runs = text->richText ? parseRichText(text->text, color, static_cast<float>(text->fontSize))
-                                                         : std::vector<TextRun>{{text->text, color, static_cast<float>(text->fontSize), false}};
+        const UiTextStyle* ts = theme && !text->style.empty() ? theme->text(text->style, &text->object()) : nullptr;
+        const float textScale = scale * press;
+        float baseSize = static_cast<float>(text->fontSize);
+        if (ts) {
+            color = mul(color, ts->color);
+            if (ts->size > 0) baseSize = ts->size;
+        }
+        std::vector<TextRun> runs = text->richText ? parseRichText(text->text, color, baseSize)
+                                                   : std::vector<TextRun>{{text->text, color, baseSize, false}};
+        if (ts && ts->bold)
+            for (TextRun& run : runs) run.bold = true;
         // Words with their run, wrapped at the rectangle's width.
         std::vector<Piece> pieces;
         for (std::size_t ri = 0; ri < runs.size(); ++ri) {
             const TextRun& run = runs[ri];
-            ImFont* font = pick(run.size * scale, run.bold);
+            ImFont* font = pick(run.size * textScale, run.bold);
             if (!font) return;
             std::size_t s = 0;
             while (s < run.text.size()) {
@@ -310,7 +425,7 @@ void UiPainter::paint(Engine& engine, ImDrawList& dl, Vec2 screen) {
                 while (e < run.text.size() && run.text[e] != ' ' && run.text[e] != '\n') ++e;
                 while (e < run.text.size() && run.text[e] == ' ') ++e;
                 const std::string w = run.text.substr(s, e - s);
-                pieces.push_back({w, ri, font->CalcTextSizeA(run.size * scale, FLT_MAX, 0, w.c_str()).x, false});
+                pieces.push_back({w, ri, font->CalcTextSizeA(run.size * textScale, FLT_MAX, 0, w.c_str()).x, false});
                 s = e;
             }
         }
@@ -322,19 +437,24 @@ void UiPainter::paint(Engine& engine, ImDrawList& dl, Vec2 screen) {
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const Piece& p = pieces[i];
             if (p.newline) {
-                if (lines.back().height == 0) lines.back().height = runs[p.run].size * scale * 1.15f;
+                if (lines.back().height == 0) lines.back().height = runs[p.run].size * textScale * 1.15f;
                 lines.emplace_back();
                 continue;
             }
             if (!lines.back().items.empty() && lines.back().width + p.width > r.width + 0.5f) lines.emplace_back();
             lines.back().items.push_back(i);
             lines.back().width += p.width;
-            lines.back().height = std::max(lines.back().height, runs[p.run].size * scale * 1.15f);
+            lines.back().height = std::max(lines.back().height, runs[p.run].size * textScale * 1.15f);
         }
         float total = 0;
         for (auto& l : lines) total += l.height;
         const int al = static_cast<int>(text->alignment);
         const int column = al % 3, row = al / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+        // Outline and shadow go under the glyphs, in the glyphs' own opacity.
+        const float outlineWidth = ts ? ts->outline.width * textScale : 0;
+        const bool outlined = ts && outlineWidth > 0 && ts->outline.color.a > 0;
+        const bool shadowed = ts && ts->shadowColor.a > 0;
+        auto under = [&](const Color& c, float alpha) { return toImColor(Color{c.r, c.g, c.b, c.a * alpha}); };
         float y = a.y + (row == 0 ? 0 : row == 1 ? (r.height - total) * 0.5f : r.height - total);
         for (auto& l : lines) {
             // Trailing spaces don't push a line off its alignment.
@@ -344,16 +464,25 @@ void UiPainter::paint(Engine& engine, ImDrawList& dl, Vec2 screen) {
                 std::string trimmed = last.text;
                 while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
                 const TextRun& run = runs[last.run];
-                width -= last.width - pick(run.size * scale, run.bold)->CalcTextSizeA(run.size * scale, FLT_MAX, 0, trimmed.c_str()).x;
+                width -= last.width - pick(run.size * textScale, run.bold)->CalcTextSizeA(run.size * textScale, FLT_MAX, 0, trimmed.c_str()).x;
             }
             float x = a.x + (column == 0 ? 0 : column == 1 ? (r.width - width) * 0.5f : r.width - width);
             for (std::size_t idx : l.items) {
                 const Piece& p = pieces[idx];
                 const TextRun& run = runs[p.run];
-                const float px = run.size * scale;
+                const float px = run.size * textScale;
                 // Smaller runs sit on the line's baseline.
                 const float drop = l.height / 1.15f - px;
-                dl.AddText(pick(px, run.bold), px, ImVec2(std::round(x), std::round(y + drop)), toImColor(run.color), p.text.c_str());
+                ImFont* font = pick(px, run.bold);
+                const ImVec2 at(std::round(x), std::round(y + drop));
+                if (shadowed) {
+                    const Vec2 o = ts->shadowOffset * textScale;
+                    dl.AddText(font, px, ImVec2(at.x + o.x, at.y - o.y), under(ts->shadowColor, run.color.a), p.text.c_str());
+                }
+                if (outlined)
+                    for (Vec2 d : kOutlineDirections)
+                        dl.AddText(font, px, ImVec2(at.x + d.x * outlineWidth, at.y - d.y * outlineWidth), under(ts->outline.color, run.color.a), p.text.c_str());
+                dl.AddText(font, px, at, toImColor(run.color), p.text.c_str());
                 x += p.width;
             }
             y += l.height;

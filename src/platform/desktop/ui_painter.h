@@ -1,13 +1,16 @@
 #pragma once
 // Draws the user interface through Dear ImGui draw lists: canvases scaled from their reference
 // resolution, images (colour, sprite, fill), texts in DejaVu Sans with alignment and rich-text
-// tags, buttons in their current state and group opacity.
+// tags, buttons in their current state and group opacity, and the theme's styles (9-sliced
+// pictures with shadows and outlines, button pictures per state with a press scale, outlined
+// and shadowed texts).
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/runtime/engine.h"
 #include "platform/runtime/math.h"
+#include "platform/ui/ui_rect.h"
 
 struct ImDrawList;
 struct ImFontAtlas;
@@ -16,6 +19,7 @@ struct ImFont;
 namespace longshot {
 
 class GlTextureCache;
+class Sprite;
 
 // A stretch of text with one look, from rich-text markup.
 struct TextRun {
@@ -47,6 +51,9 @@ public:
 
 private:
     ImFont* pick(float pixels, bool bold) const;
+    // A picture cut in nine (see sliceNine) or a plain rectangle when `sprite` is null.
+    void drawSliced(ImDrawList& dl, float screenHeight, const ScreenRect& r, const Sprite* sprite, Vec4 slice, float borderScale,
+                    unsigned colour);
     struct Face {
         ImFont* font;
         float size;

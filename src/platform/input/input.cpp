@@ -245,9 +245,10 @@ void Input::feedKey(std::string_view name, bool down) {
     queue_.push_back(std::move(e));
 }
 
-void Input::feedPointerMove(Vec2 position) {
+void Input::feedPointerMove(Vec2 position, bool jump) {
     Event e{Event::Kind::Move};
     e.position = position;
+    if (jump) e.amount = 1;  // a jump, not a motion: no pointer delta
     queue_.push_back(std::move(e));
 }
 

@@ -96,7 +96,9 @@ public:
     void setBackEnd(std::unique_ptr<InputBackEnd> backEnd) { backEnd_ = std::move(backEnd); }
     InputBackEnd* backEnd() const { return backEnd_.get(); }
     void feedKey(std::string_view name, bool down);
-    void feedPointerMove(Vec2 position);
+    // `jump`: the pointer is now there without having moved (the first position a window learns,
+    // a return into the window): no pointer delta, so nothing reads it as a swipe or a look.
+    void feedPointerMove(Vec2 position, bool jump = false);
     // Button 0 left, 1 right, 2 middle ("Mouse0".."Mouse2").
     void feedPointerButton(int button, bool down);
     void feedScroll(float steps);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/runtime/behaviour_tasks.h"
+#include "platform/runtime/delayed_calls.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/guard.h"
 #include "platform/runtime/lifecycle.h"

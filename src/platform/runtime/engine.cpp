@@ -5,11 +5,13 @@
 #include <stdexcept>
 
 #include "platform/runtime/behaviour_tasks.h"
+#include "platform/runtime/delayed_calls.h"
 #include "platform/runtime/lifecycle.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/paths.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/scene_loader.h"
+#include "platform/runtime/sequence_runner.h"
 
 namespace longshot {
 
@@ -26,7 +28,9 @@ Engine::Engine(EngineOptions options)
       contentDir_(options.contentDir.empty() ? longshot::contentDir() : options.contentDir),
       random_(options.seed),
       prefs_(options.prefs ? std::move(options.prefs) : makeMemoryPrefsStore()),
-      persistent_(std::make_unique<Scene>("Persistent", -1)) {
+      persistent_(std::make_unique<Scene>("Persistent", -1)),
+      calls_(std::make_unique<DelayedCalls>()),
+      sequences_(std::make_unique<SequenceRunner>(clock_)) {
     previous_ = g_current;
     g_current = this;
     persistent_->engine_ = this;
@@ -44,8 +48,8 @@ Engine::~Engine() {
         forEachService([&](EngineService& svc) { svc.sceneUnloading(*this, *persistent_); });
         while (!persistent_->roots_.empty()) persistent_->roots_.back()->destroyNow();
     }
-    calls_.clear();
-    sequences_.clear();
+    calls_->clear();
+    sequences_->clear();
     serviceOrder_.clear();
     services_.clear();
     if (g_current == this) g_current = previous_;
@@ -106,8 +110,8 @@ void Engine::frame(float realDelta) {
     dispatch(&Behaviour::update, "update");
 
     // Calls scheduled during this phase wait for the next frame.
-    calls_.runDue(clock_.time() + kTimeEpsilon);
-    sequences_.runDue();
+    calls_->runDue(clock_.time() + kTimeEpsilon);
+    sequences_->runDue();
 
     forEachService([&](EngineService& svc) { svc.afterUpdate(*this); });
 
@@ -179,7 +183,7 @@ void Engine::behaviourDisabled(Behaviour& b) { updating_.remove(&b); }
 void Engine::objectDeactivated(SceneObject& o) {
     for (std::size_t i = 0; i < o.components().size(); ++i) {
         Component& c = *o.components()[i];
-        if (c.isBehaviour()) sequences_.stopAll(static_cast<Behaviour&>(c));
+        if (c.isBehaviour()) sequences_->stopAll(static_cast<Behaviour&>(c));
     }
 }
 
@@ -187,8 +191,8 @@ void Engine::componentGone(Component& c) {
     if (c.isBehaviour()) {
         auto& b = static_cast<Behaviour&>(c);
         updating_.remove(&b);
-        calls_.cancel(b, {});
-        sequences_.stopAll(b);
+        calls_->cancel(b, {});
+        sequences_->stopAll(b);
     }
     forEachService([&](EngineService& svc) { svc.componentDestroyed(*this, c); });
 }
@@ -253,23 +257,25 @@ void Engine::flushDestroyed() {
 // ---- delayed calls and sequences -------------------------------------------------------------
 
 void Engine::scheduleCall(Behaviour& owner, std::string name, std::function<void()> fn, float delay) {
-    calls_.schedule(owner, std::move(name), std::move(fn), clock_.time() + std::max(0.0f, delay));
+    calls_->schedule(owner, std::move(name), std::move(fn), clock_.time() + std::max(0.0f, delay));
 }
 
-void Engine::cancelCalls(Behaviour& owner, std::string_view name) { calls_.cancel(owner, name); }
+void Engine::cancelCalls(Behaviour& owner, std::string_view name) { calls_->cancel(owner, name); }
 
-std::size_t Engine::pendingCallCount() const { return calls_.pendingCount(); }
+std::size_t Engine::pendingCallCount() const { return calls_->pendingCount(); }
+std::size_t Engine::queuedCallCount() const { return calls_->queuedCount(); }
+std::size_t Engine::runningSequenceCount() const { return sequences_->size(); }
 
 void Engine::startSequence(Behaviour& owner, std::string name, Sequence s) {
-    sequences_.start(owner, std::move(name), std::move(s));
+    sequences_->start(owner, std::move(name), std::move(s));
 }
 
 void Engine::stopSequences(const Behaviour& owner, std::string_view name, bool all) {
-    sequences_.stop(owner, name, all);
+    sequences_->stop(owner, name, all);
 }
 
 bool Engine::sequenceRunning(const Behaviour& owner, std::string_view name) const {
-    return sequences_.running(owner, name);
+    return sequences_->running(owner, name);
 }
 
 // ---- scenes ----------------------------------------------------------------------------------

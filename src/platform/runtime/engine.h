@@ -13,17 +13,17 @@
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/component.h"
-#include "platform/runtime/delayed_calls.h"
 #include "platform/runtime/prefs_store.h"
 #include "platform/runtime/random.h"
 #include "platform/runtime/scene.h"
 #include "platform/runtime/scene_loads.h"
 #include "platform/runtime/sequence.h"
-#include "platform/runtime/sequence_runner.h"
 
 namespace longshot {
 
 class Engine;
+class DelayedCalls;
+class SequenceRunner;
 
 // A service plugged into the frame loop. Each hook runs at its place in the frame order.
 class EngineService {
@@ -160,8 +160,8 @@ public:
     // How many delayed calls and sequences are pending (tests, inspector).
     std::size_t pendingCallCount() const;
     // Entries in the delayed-call queue, cancelled ones not yet dropped included (tests).
-    std::size_t queuedCallCount() const { return calls_.queuedCount(); }
-    std::size_t runningSequenceCount() const { return sequences_.size(); }
+    std::size_t queuedCallCount() const;
+    std::size_t runningSequenceCount() const;
 
 private:
     struct BehaviourList {
@@ -194,8 +194,9 @@ private:
 
     BehaviourList updating_;
     std::vector<Ref<Behaviour>> startQueue_;
-    DelayedCalls calls_;
-    SequenceRunner sequences_{clock_};
+    // Behind pointers, so that their headers stay out of every file that includes this one.
+    std::unique_ptr<DelayedCalls> calls_;
+    std::unique_ptr<SequenceRunner> sequences_;
     std::vector<Ref<SceneObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;
     bool inFrame_ = false;

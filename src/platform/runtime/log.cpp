@@ -1,5 +1,6 @@
 #include "platform/runtime/log.h"
 
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -8,6 +9,8 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
+
+#include <unistd.h>
 
 namespace longshot::log {
 
@@ -126,6 +129,43 @@ void clearJournal() {
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.journal.clear();
+}
+
+void libraryNoiseToLog(std::string_view source, const std::function<void()>& fn) {
+    std::fflush(stderr);
+    std::FILE* sink = std::tmpfile();
+    const int saved = sink ? ::dup(2) : -1;
+    if (saved < 0 || ::dup2(::fileno(sink), 2) < 0) {
+        if (saved >= 0) ::close(saved);
+        if (sink) std::fclose(sink);
+        fn();  // nowhere to put the noise: it goes where it always went
+        return;
+    }
+    auto restore = [&] {
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+    };
+    try {
+        fn();
+    } catch (...) {
+        restore();
+        std::fclose(sink);
+        throw;
+    }
+    restore();
+    std::rewind(sink);
+    char buf[1024];
+    std::string line;
+    while (std::fgets(buf, sizeof buf, sink)) {
+        line += buf;
+        if (line.empty() || line.back() != '\n') continue;
+        line.pop_back();
+        if (!line.empty()) write(Level::Debug, std::string(source) + ": " + line);
+        line.clear();
+    }
+    if (!line.empty()) write(Level::Debug, std::string(source) + ": " + line);
+    std::fclose(sink);
 }
 
 }  // namespace longshot::log

@@ -217,12 +217,15 @@ public:
     bool readOnly() const override { return readOnly_; }
 
     // `readOnly`: the file is known not to be writable, so it is opened for reading only.
+    // `readOnly`: the file may not be written (for `why`), so it is opened for reading only.
     static std::unique_ptr<SqlitePrefsStore> open(const fs::path& file, const SqlitePrefsOptions& options,
-                                                  bool readOnly, OpenError& err) {
+                                                  bool readOnly, OpenError& err, std::string why = {}) {
         std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore(file, options));
+        if (readOnly) store->readOnlyReason_ = std::move(why);
         if (!(readOnly ? store->initReadOnly(err) : store->init(err))) return nullptr;
         return store;
     }
+    const std::string& readOnlyReason() const { return readOnlyReason_; }
 
     ~SqlitePrefsStore() override {
         for (sqlite3_stmt* s : {get_, upsert_, delete_, deleteAll_, keys_}) sqlite3_finalize(s);
@@ -242,10 +245,14 @@ public:
     void deleteKey(const std::string& key) override { change(key, std::nullopt); }
 
     void deleteAll() override {
-        std::lock_guard lock(mutex_);
-        unsaved_.clear();
-        unsavedDeleteAll_ = true;
-        save("delete every key");
+        std::string error;
+        {
+            std::lock_guard lock(mutex_);
+            unsaved_.clear();
+            unsavedDeleteAll_ = true;
+            error = save("delete every key");
+        }
+        reportSave(std::move(error));
     }
 
     std::optional<PrefValue> get(const std::string& key) const override {
@@ -280,9 +287,13 @@ public:
 
     // Copies rows read from a damaged store into this fresh one, in one transaction.
     void adopt(const std::vector<std::pair<std::string, PrefValue>>& rows) {
-        std::lock_guard lock(mutex_);
-        for (const auto& [key, value] : rows) unsaved_[key] = value;
-        save(fmt::format("keep {} values of the damaged store", rows.size()));
+        std::string error;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [key, value] : rows) unsaved_[key] = value;
+            error = save(fmt::format("keep {} values of the damaged store", rows.size()));
+        }
+        reportSave(std::move(error));
     }
 
 private:
@@ -298,32 +309,37 @@ private:
 
     // Every write goes through here: the change is kept in memory first, so that it reads back
     // for the rest of the session whatever happens, then everything unsaved is saved together.
+    // The outcome is reported once the lock is released, so that the hook may read the store.
     void change(const std::string& key, std::optional<PrefValue> value) {
-        std::lock_guard lock(mutex_);
-        unsaved_[key] = std::move(value);
-        save(fmt::format("{} {}", unsaved_[key] ? "save" : "delete", key));
+        std::string error;
+        {
+            std::lock_guard lock(mutex_);
+            unsaved_[key] = std::move(value);
+            error = save(fmt::format("{} {}", unsaved_[key] ? "save" : "delete", key));
+        }
+        reportSave(std::move(error));
     }
 
-    // Writes the unsaved changes in one transaction. On failure they stay in memory, the reason
-    // is logged and reported, and the next write tries again.
-    void save(const std::string& what) {
+    // Writes the unsaved changes in one transaction and returns why that failed ("" when it did
+    // not). On failure they stay in memory, the reason is logged, and the next write tries again.
+    std::string save(const std::string& what) {
         std::string error;
         if (readOnly_) {
             error = fmt::format("the store is read-only ({})", readOnlyReason_);
         } else if (!writeUnsaved(error)) {
             if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         } else {
-            const bool recovered = !saveError().empty();
             unsaved_.clear();
             unsavedDeleteAll_ = false;
-            if (recovered) log::info("preferences store {}: progress is saved again", file_.string());
-            reportSave({});
-            return;
+            if (failing_) log::info("preferences store {}: progress is saved again", file_.string());
+            failing_ = false;
+            return {};
         }
+        failing_ = true;
         log::error("preferences store {}: progress could not be saved (could not {}: {}); the values stay for this "
                    "session and the next change tries again",
                    file_.string(), what, error);
-        reportSave(error);
+        return error;
     }
 
     bool writeUnsaved(std::string& error) {
@@ -409,7 +425,7 @@ private:
     // Checks by reading only, so that a file that is rejected is moved aside exactly as it was
     // found. Fills `hasTable`.
     bool check(OpenError& err, bool& hasTable) {
-        auto check = pragmaRows("PRAGMA quick_check", err, "is not a readable database");
+        auto check = pragmaRows("PRAGMA quick_check", err, "cannot be read");
         if (!check) return false;
         if (check->empty() || (*check)[0] != "ok") {
             err = {OpenFailure::Damaged,
@@ -488,7 +504,7 @@ private:
     // A file this process may not write: read it where it is and never change it.
     bool initReadOnly(OpenError& err) {
         readOnly_ = true;
-        readOnlyReason_ = "the file or its directory cannot be written";
+        if (readOnlyReason_.empty()) readOnlyReason_ = "the file or its directory cannot be written";
         bool hasTable = false;
         if (!openDb(SQLITE_OPEN_READONLY, err, file_.string()) || !check(err, hasTable)) {
             // A write-ahead log that cannot be shared from a read-only directory: read the file
@@ -537,6 +553,7 @@ private:
     // Changes not yet saved (a value, or nullopt for a deleted key), read before the file.
     std::map<std::string, std::optional<PrefValue>> unsaved_;
     bool unsavedDeleteAll_ = false;
+    bool failing_ = false;  // the last save failed
     mutable std::mutex mutex_;
 };
 
@@ -633,13 +650,25 @@ std::unique_ptr<PrefsStore> openSqlitePrefsStore(const fs::path& file, std::stri
     const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
     const bool readOnly = exists && (!writable(vfs, file) || !writable(vfs, dir));
 
+    auto readOnlyNotice = [&](const SqlitePrefsStore& store) {
+        report(log::Level::Warn, fmt::format("preferences store {} is read-only ({}): values can be read, changes "
+                                             "will not be saved",
+                                             file.string(), store.readOnlyReason()));
+    };
     OpenError err;
     if (auto store = SqlitePrefsStore::open(file, options, readOnly, err)) {
-        if (store->readOnly())
-            report(log::Level::Warn, fmt::format("preferences store {} is read-only (the file or its directory cannot "
-                                                 "be written): values can be read, changes will not be saved",
-                                                 file.string()));
+        if (store->readOnly()) readOnlyNotice(*store);
         return store;
+    }
+    if (err.kind == OpenFailure::Unavailable && exists && !readOnly) {
+        // A store that cannot be opened for writing now (a full disk, say) still holds the
+        // player's progress: read it rather than start the session from nothing.
+        OpenError readErr;
+        const std::string why = err.code != SQLITE_OK ? sqlite3_errstr(err.code) : err.reason;
+        if (auto store = SqlitePrefsStore::open(file, options, true, readErr, "it cannot be opened for writing: " + why)) {
+            readOnlyNotice(*store);
+            return store;
+        }
     }
     if (err.kind == OpenFailure::Unavailable || readOnly) return toMemory(err.reason);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Field values to and from JSON through their type descriptions: the one reader and writer of
-// values for scene files, prefabs, data assets, the scenario runner and the inspector.
+// values for scene files, prefabs, data assets, the scenario runner and the inspector. Reading
+// lives in value_read.cpp, writing in value_write.cpp, field paths in field_path.cpp.
 //
 // Value forms by kind: bool; int (a JSON integer); float/double (any number); string;
 // Vec2/Vec3/Vec4 [x, y(, z(, w))]; Color [r, g, b(, a)] or "#RRGGBB(AA)"; Quat [x, y, z, w];

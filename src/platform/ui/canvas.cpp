@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runtime/engine.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/registry.h"
+#include "platform/ui/ui_theme.h"
 #include "platform/ui/ui_system.h"
 
 namespace longshot {
@@ -23,6 +26,22 @@ float Canvas::scaleFor(Vec2 screen) const {
 
 void Canvas::awake() { UiSystem::of(engine()); }
 
+const UiTheme* Canvas::activeTheme() const {
+    if (theme) return theme.get();
+    if (!defaultLooked_) {
+        defaultLooked_ = true;
+        const Engine* e = engineIfAny();
+        const std::filesystem::path dir = e ? e->contentDir() : std::filesystem::path();
+        std::error_code ec;
+        if (!dir.empty() && std::filesystem::exists(dir / UiTheme::kDefaultPath, ec)) {
+            std::string error;
+            defaultTheme_ = std::dynamic_pointer_cast<UiTheme>(AssetCache::instance().load(dir, UiTheme::kDefaultPath, typeid(UiTheme), error));
+            if (!defaultTheme_) log::error("the user-interface theme {}: {}", UiTheme::kDefaultPath, error);
+        }
+    }
+    return defaultTheme_.get();
+}
+
 LONGSHOT_REGISTER(Canvas) {
     registerEnum<CanvasScaleMode>("CanvasScaleMode", {{"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1}});
     registerComponent<Canvas, Behaviour>("Canvas")
@@ -30,7 +49,8 @@ LONGSHOT_REGISTER(Canvas) {
         .field("referenceResolution", &Canvas::referenceResolution)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("scaleFactor", &Canvas::scaleFactor)
-        .field("sortingOrder", &Canvas::sortingOrder);
+        .field("sortingOrder", &Canvas::sortingOrder)
+        .field("theme", &Canvas::theme);
 }
 
 }  // namespace longshot

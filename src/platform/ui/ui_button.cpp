@@ -66,6 +66,7 @@ LONGSHOT_REGISTER(UiButton) {
         .field("pressedSprite", &UiButton::pressedSprite)
         .field("disabledSprite", &UiButton::disabledSprite)
         .field("onClick", &UiButton::onClick)
+        .field("style", &UiButton::style)
         .op("Click", &UiButton::click);
 }
 

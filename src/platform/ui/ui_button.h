@@ -1,5 +1,7 @@
 #pragma once
 // A button: calls its click list when pressed and released over it.
+#include <string>
+
 #include "platform/render/sprite.h"
 #include "platform/runtime/event_list.h"
 #include "platform/ui/ui_graphic.h"
@@ -23,6 +25,9 @@ public:
     AssetRef<Sprite> pressedSprite;
     AssetRef<Sprite> disabledSprite;
     EventList onClick;
+    // A button style of the canvas' theme: it replaces the transition with the style's pictures
+    // per state and a press scale. Empty: the transition above.
+    std::string style;
 
     // Runs the click list (entries, then code listeners) as a press would, whatever the button's
     // state; the pointer routing decides whether a real press reaches it.

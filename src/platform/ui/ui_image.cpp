@@ -14,7 +14,8 @@ LONGSHOT_REGISTER(UiImage) {
         .field("fillMethod", &UiImage::fillMethod)
         .field("fillAmount", &UiImage::fillAmount)
         .field("fillOrigin", &UiImage::fillOrigin)
-        .field("fillClockwise", &UiImage::fillClockwise);
+        .field("fillClockwise", &UiImage::fillClockwise)
+        .field("style", &UiImage::style);
 }
 
 }  // namespace longshot

@@ -1,5 +1,7 @@
 #pragma once
 // An image: a sprite (or a plain colour), optionally filled part-way.
+#include <string>
+
 #include "platform/render/material.h"
 #include "platform/render/sprite.h"
 #include "platform/ui/ui_graphic.h"
@@ -20,6 +22,7 @@ public:
     // 2 top, 3 left (where the sweep starts).
     int fillOrigin = 0;
     bool fillClockwise = true;
+    std::string style;  // an image style of the canvas' theme; empty: drawn as set here
 
     void setSprite(std::shared_ptr<Sprite> s) { sprite.reset(std::move(s)); }
     // The fill as drawn, clamped to 0..1 (1 for simple images).

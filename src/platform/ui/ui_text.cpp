@@ -54,7 +54,8 @@ LONGSHOT_REGISTER(UiText) {
         .field("font", &UiText::font)
         .field("fontSize", &UiText::fontSize)
         .field("alignment", &UiText::alignment)
-        .field("richText", &UiText::richText);
+        .field("richText", &UiText::richText)
+        .field("style", &UiText::style);
 }
 
 }  // namespace longshot

@@ -16,6 +16,7 @@ public:
     int fontSize = 14;
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool richText = true;
+    std::string style;  // a text style of the canvas' theme; empty: drawn as set here
 
     // The characters shown: the text without its markup when rich text is on.
     std::string displayedText() const { return richText ? stripRichText(text) : text; }

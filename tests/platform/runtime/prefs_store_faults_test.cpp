@@ -3,8 +3,12 @@
 #include <fstream>
 #include <string>
 
+#include <sched.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -104,7 +108,11 @@ TEST_F(PrefsFaults, AFullDiskKeepsTheValuesForTheSessionAndTheNextWriteSavesThem
     auto s = open();
     s->setInt("Coins", 10);
     std::vector<std::string> seen;
-    s->onSaveStateChanged([&](const std::string& reason) { seen.push_back(reason); });
+    int coinsSeenByTheHook = 0;
+    s->onSaveStateChanged([&](const std::string& reason) {
+        seen.push_back(reason);
+        coinsSeenByTheHook = s->getInt("Coins");  // the hook may read the store
+    });
 
     Faults::diskFull = true;
     s->setInt("Coins", 20);
@@ -117,6 +125,7 @@ TEST_F(PrefsFaults, AFullDiskKeepsTheValuesForTheSessionAndTheNextWriteSavesThem
     EXPECT_EQ(openSqlitePrefsStore(file, nullptr, options)->getInt("Coins"), 10) << "nothing reached the file";
     EXPECT_EQ(log::countLines("progress could not be saved"), 3);
     EXPECT_EQ(seen.size(), 1u) << "the hook hears of the change of state, not of every write";
+    EXPECT_EQ(coinsSeenByTheHook, 20);
 
     Faults::diskFull = false;
     s->setInt("Kills", 1);
@@ -178,6 +187,83 @@ TEST_F(PrefsFaults, ATruncatedStoreIsMovedAsideKeepingTheRowsThatCanBeRead) {
     EXPECT_EQ(s->getString("key000"), std::string(100, 'x'));
     s.reset();
     EXPECT_EQ(open()->keys().size(), kept) << "the kept rows were saved in the fresh store";
+}
+
+// The same faults on a real file system: a small tmpfs, mounted in a mount namespace of its own
+// by a child process (where the machine allows it), remounted read-only, then filled up. The
+// child answers with the number of the first check that failed, 0 when all held, 77 to skip.
+int onTmpfs() {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+    std::string pattern = (fs::temp_directory_path() / "longshot-prefs-tmpfs-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 77;
+    const fs::path dir = pattern, file = dir / "prefs.db";
+    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") != 0) return 77;
+    int check = 0;
+    auto expect = [&](bool ok) {
+        ++check;
+        if (!ok) throw check;
+    };
+    try {
+        {
+            auto s = openSqlitePrefsStore(file);
+            s->setInt("Coins", 5);
+            expect(s->saveError().empty());
+        }
+        expect(mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k") == 0);
+        {
+            std::string notice;
+            auto s = openSqlitePrefsStore(file, &notice);
+            expect(s->readOnly() && s->persistent());
+            expect(s->getInt("Coins") == 5);
+            s->setInt("Coins", 6);
+            expect(!s->saveError().empty() && s->getInt("Coins") == 6);
+            for (const auto& e : fs::directory_iterator(dir)) expect(e.path().filename().string().find("damaged") == std::string::npos);
+        }
+        expect(mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT, "size=256k") == 0);
+        auto s = openSqlitePrefsStore(file);
+        expect(!s->readOnly() && s->getInt("Coins") == 5);
+        auto fill = [&] {
+            std::ofstream filler(dir / "filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+            }
+        };
+        fill();
+        const std::string big(20000, 'x');
+        s->setString("Big", big);
+        expect(s->saveError().find("full") != std::string::npos);
+        expect(s->getString("Big") == big);
+        fs::remove(dir / "filler");
+        s->setInt("Kills", 1);
+        expect(s->saveError().empty());
+        s.reset();
+        expect(openSqlitePrefsStore(file)->getString("Big") == big);
+        // Started on a full disk, the store cannot be opened for writing: it is read in place.
+        fill();
+        auto full = openSqlitePrefsStore(file);
+        expect(full->persistent() && full->getString("Big") == big);
+        full->setInt("Kills", 2);
+        expect(!full->saveError().empty() && full->getInt("Kills") == 2);
+    } catch (int failed) {
+        umount2(dir.c_str(), MNT_DETACH);
+        return failed;
+    }
+    umount2(dir.c_str(), MNT_DETACH);
+    fs::remove(dir);
+    return 0;
+}
+
+TEST(PrefsOnTmpfs, AReadOnlyAndAFullFileSystemLoseNothing) {
+    log::setQuiet(true);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(onTmpfs());
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    log::setQuiet(false);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this machine does not allow a private tmpfs";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "check " << WEXITSTATUS(status) << " failed";
 }
 
 }  // namespace

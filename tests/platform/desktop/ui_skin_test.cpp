@@ -1,0 +1,122 @@
+// The skin as drawn: styled widgets through the desktop player's painter, pixels read back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/desktop/desktop.h"
+#include "platform/render/camera.h"
+#include "platform/runtime/log.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_image.h"
+#include "platform/ui/ui_rect.h"
+#include "platform/ui/ui_text.h"
+
+using namespace longshot;
+
+namespace {
+
+constexpr int kW = 320, kH = 180;
+
+EngineOptions withContent() {
+    EngineOptions o;
+    o.contentDir = std::filesystem::path(LONGSHOT_SOURCE_DIR) / "content";
+    return o;
+}
+
+struct SkinFixture : ::testing::Test {
+    Engine engine{withContent()};
+    Scene* scene = engine.newScene();
+    std::unique_ptr<DesktopPlayer> player;
+    std::vector<std::uint8_t> pixels;
+    int w = 0, h = 0;
+    SceneObject* canvas = nullptr;
+
+    void SetUp() override {
+        log::setQuiet(true);
+        SceneObject* cam = scene->createObject("Camera");
+        cam->tag = "MainCamera";
+        auto* c = cam->addComponent<Camera>();
+        c->clearFlags = CameraClear::SolidColor;
+        c->backgroundColor = {1, 1, 1, 1};  // a white sky: the hardest background for white texts
+        canvas = scene->createObject("Canvas");
+        canvas->addComponent<Canvas>()->scaleMode = CanvasScaleMode::ConstantPixelSize;
+
+        DesktopOptions o;
+        o.width = kW, o.height = kH, o.videoDriver = "offscreen", o.showWindow = false, o.keepLastFrame = true;
+        o.vsync = false, o.frameCap = 0;
+        const auto dir = std::filesystem::temp_directory_path() / ("longshot-skin-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        o.settingsPath = dir / "settings", o.dataDir = dir;
+        player = std::make_unique<DesktopPlayer>(engine, std::move(o));
+        std::string error;
+        if (!player->open(error)) GTEST_SKIP() << "no GL through SDL's offscreen driver: " << error;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) player->step(0.02f);
+        ASSERT_TRUE(player->readPixels(pixels, w, h));
+    }
+    // Brightness (0..255) at a screen point from the bottom-left corner.
+    int lum(int x, int y) const {
+        const std::uint8_t* q = &pixels[static_cast<std::size_t>(((h - 1 - y) * w + x) * 4)];
+        return (q[0] + q[1] + q[2]) / 3;
+    }
+    template <class G>
+    G* widget(SceneObject* parent, Vec2 centre, Vec2 size, const char* name = "Widget") {
+        SceneObject* o = scene->createObject(name, parent);
+        auto* r = o->addComponent<UiRect>();
+        r->anchorMin = r->anchorMax = {0, 0};
+        r->anchoredPosition = centre;
+        r->sizeDelta = size;
+        return o->addComponent<G>();
+    }
+};
+
+}  // namespace
+
+TEST_F(SkinFixture, PanelsAreDarkWithARimAndAShadowAndHudTextsCarryAnOutline) {
+    auto* panel = widget<UiImage>(canvas, {80, 90}, {120, 120});
+    panel->style = "panel";
+    auto* hud = widget<UiText>(canvas, {240, 90}, {120, 60});
+    hud->style = "hud";
+    hud->text = "88";
+    hud->alignment = TextAnchor::MiddleCenter;
+    frames(2);
+    EXPECT_LT(lum(80, 90), 80) << "the panel's navy face";
+    EXPECT_GT(lum(80 - 58, 90), lum(80 - 50, 90) + 40) << "a light rim around the face";
+    EXPECT_LT(lum(80, 90 - 64), 235) << "the drop shadow below the panel";
+    EXPECT_GT(lum(5, 5), 245) << "the sky far from everything";
+    // White glyphs on white: only the outline makes them visible.
+    int dark = 0;
+    for (int x = 190; x < 290; ++x)
+        for (int y = 65; y < 115; ++y) dark += lum(x, y) < 60;
+    EXPECT_GT(dark, 30);
+
+    panel->style = "no such style";  // drawn as set on the widget: a plain white rectangle
+    frames(1);
+    EXPECT_GT(lum(80, 90), 245);
+}
+
+TEST_F(SkinFixture, StyledButtonsShowTheirStatePictureAndShrinkWhilePressed) {
+    auto* image = widget<UiImage>(canvas, {160, 90}, {200, 80}, "Go");
+    auto* button = image->object().addComponent<UiButton>();
+    button->style = "primary";
+    frames(2);
+    const int normalEdge = lum(160 - 96, 90), normalFace = lum(160, 90);
+    EXPECT_LT(normalEdge, 230) << "the button reaches its rectangle's edge";
+
+    button->setPressed(true);
+    frames(1);
+    // 0.94 of 200 px leaves 6 px of sky on each side.
+    EXPECT_GT(lum(160 - 97, 90), 240);
+    EXPECT_NE(lum(160, 90), normalFace) << "the pressed picture is darker";
+
+    button->setPressed(false);
+    button->interactable = false;
+    frames(1);
+    const std::uint8_t* q = &pixels[static_cast<std::size_t>(((h - 1 - 90) * w + 160) * 4)];
+    EXPECT_LT(std::abs(q[0] - q[2]), 60) << "disabled is grey, not amber";
+}
