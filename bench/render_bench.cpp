@@ -130,6 +130,19 @@ public:
         glEnableVertexAttribArray(gl::kColor);
         glVertexAttribPointer(gl::kColor, 4, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(5 * sizeof(float)));
         glBindVertexArray(0);
+        if (cap_.width != 1280 || cap_.height != 720) {
+            // The renderer drew the 3D view smaller and stretched it over the window: so do we.
+            glGenFramebuffers(1, &viewFbo_);
+            glGenRenderbuffers(2, viewRb_);
+            glBindRenderbuffer(GL_RENDERBUFFER, viewRb_[0]);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, cap_.width, cap_.height);
+            glBindRenderbuffer(GL_RENDERBUFFER, viewRb_[1]);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, cap_.width, cap_.height);
+            glBindFramebuffer(GL_FRAMEBUFFER, viewFbo_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, viewRb_[0]);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, viewRb_[1]);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
         if (cap_.shadows) {
             glGenTextures(1, &shadowTex_);
             glBindTexture(GL_TEXTURE_2D, shadowTex_);
@@ -151,6 +164,7 @@ public:
         glDeleteVertexArrays(1, &particleVao_);
         if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
         if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+        if (viewFbo_) glDeleteFramebuffers(1, &viewFbo_), glDeleteRenderbuffers(2, viewRb_);
     }
 
     int triangles() const {
@@ -183,8 +197,8 @@ public:
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, viewFbo_);
+        glViewport(0, 0, cap_.width, cap_.height);
         glClearColor(0.7f, 0.78f, 0.86f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glActiveTexture(GL_TEXTURE0 + gl::kShadowUnit);
@@ -222,6 +236,12 @@ public:
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glBindVertexArray(0);
+        if (viewFbo_) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, viewFbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, cap_.width, cap_.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
         glFinish();
     }
 
@@ -232,6 +252,7 @@ private:
     GlRenderer& r_;
     GlFrameCapture cap_;
     std::vector<Offsets> offsets_, shadowOffsets_;
+    GLuint viewFbo_ = 0, viewRb_[2] = {};
     GLuint inst_ = 0, shadowInst_ = 0, mats_ = 0, bones_ = 0, frame_ = 0, particles_ = 0, particleVao_ = 0, shadowFbo_ = 0, shadowTex_ = 0;
 };
 

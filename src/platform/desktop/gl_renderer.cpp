@@ -31,6 +31,7 @@ Color firstColor(const Material& m, std::initializer_list<const char*> names, Co
 GlRenderer::GlRenderer(GlTextureCache& textures) : textures_(textures) {}
 
 GlRenderer::~GlRenderer() {
+    if (lastFrameDone_) glDeleteSync(static_cast<GLsync>(lastFrameDone_));
     meshes_.clear();
     for (auto& pair : meshPrograms_)
         for (unsigned p : pair)
@@ -43,6 +44,9 @@ GlRenderer::~GlRenderer() {
         if (a) glDeleteVertexArrays(1, &a);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+    if (viewFbo_) glDeleteFramebuffers(1, &viewFbo_);
+    for (unsigned r : {viewColor_, viewDepth_})
+        if (r) glDeleteRenderbuffers(1, &r);
     if (whiteTex_) glDeleteTextures(1, &whiteTex_);
 }
 
@@ -99,21 +103,62 @@ bool GlRenderer::init(std::string& error) {
 
 void GlRenderer::beginFrame(RenderWorld& world) {
     counts_ = {};
+    if (lastFrameDone_) {
+        auto fence = static_cast<GLsync>(lastFrameDone_);
+        glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);  // at most a second
+        glDeleteSync(fence);
+        lastFrameDone_ = nullptr;
+    }
     // A software rasteriser starts at the lowest level unless someone chose one.
     if (!qualityDefaulted_) {
         world.setDefaultQualityLevel(software_ ? 0 : 1);
         qualityDefaulted_ = true;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, fbWidth_, fbHeight_);
+    const float scale = std::clamp(world.quality().renderScale, 0.25f, 1.0f);
+    scaled_ = scale < 0.999f;
+    viewWidth_ = scaled_ ? std::max(1, static_cast<int>(std::lround(static_cast<float>(fbWidth_) * scale))) : fbWidth_;
+    viewHeight_ = scaled_ ? std::max(1, static_cast<int>(std::lround(static_cast<float>(fbHeight_) * scale))) : fbHeight_;
+    if (scaled_ && (viewFboWidth_ != viewWidth_ || viewFboHeight_ != viewHeight_)) {
+        if (!viewFbo_) glGenFramebuffers(1, &viewFbo_);
+        if (!viewColor_) glGenRenderbuffers(1, &viewColor_);
+        if (!viewDepth_) glGenRenderbuffers(1, &viewDepth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, viewColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, viewWidth_, viewHeight_);
+        glBindRenderbuffer(GL_RENDERBUFFER, viewDepth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, viewWidth_, viewHeight_);
+        glBindFramebuffer(GL_FRAMEBUFFER, viewFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, viewColor_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, viewDepth_);
+        viewFboWidth_ = viewWidth_;
+        viewFboHeight_ = viewHeight_;
+    }
+    counts_.viewWidth = viewWidth_;
+    counts_.viewHeight = viewHeight_;
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
+    if (scaled_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    bindViewTarget();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     cullState_ = -1;
 }
 
+void GlRenderer::bindViewTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled_ ? viewFbo_ : 0);
+    glViewport(0, 0, viewWidth_, viewHeight_);
+}
+
 void GlRenderer::endFrame(RenderWorld&) {
+    if (scaled_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, viewFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, viewWidth_, viewHeight_, 0, 0, fbWidth_, fbHeight_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, fbWidth_, fbHeight_);
+    }
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
@@ -122,6 +167,7 @@ void GlRenderer::endFrame(RenderWorld&) {
     cullState_ = -1;
     textures_.collect();
     meshes_.collect();
+    lastFrameDone_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 void GlRenderer::drawCamera(RenderWorld& world, Camera& camera) {
@@ -136,12 +182,15 @@ void GlRenderer::drawCamera(RenderWorld& world, Camera& camera) {
     if (capture_) {
         *capture_ = {};
         capture_->frame = frame_;
+        capture_->width = viewWidth_;
+        capture_->height = viewHeight_;
         capture_->shadows = shadowsThisCamera_;
         capture_->shadowMapSize = std::clamp(world.quality().shadowMapSize, 256, 4096);
     }
     if (shadowsThisCamera_) renderShadowMap(world, v);
-    clearAndSky(world, camera, v);
+    const bool sky = clear(world, camera);
     drawOpaque();
+    if (sky) drawSky(world, v);
     drawTransparent();
     drawLines(world, v);
     drawParticles(world, v);

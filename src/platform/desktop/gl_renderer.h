@@ -36,6 +36,7 @@ struct GlFrameCapture {
         std::vector<Mat4> bones;  // kMaxBones, skinned groups only
     };
     gl::FrameBlock frame{};
+    int width = 0, height = 0;  // of the 3D view (the quality's render scale of the window)
     bool shadows = false;
     int shadowMapSize = 0;
     std::vector<Group> groups;        // colour pass
@@ -66,6 +67,7 @@ public:
         int drawCalls = 0, triangles = 0, culled = 0;
         int shadowCasters = 0, shadowDrawCalls = 0;
         bool shadows = false;
+        int viewWidth = 0, viewHeight = 0;  // the 3D view's resolution
     };
     const Counts& counts() const { return counts_; }
 
@@ -129,7 +131,10 @@ private:
     void setUpShadowView(RenderWorld& world, const View& v);
     void collectDrawables(RenderWorld& world, const View& v);
     void renderShadowMap(RenderWorld& world, const View& v);
-    void clearAndSky(RenderWorld& world, Camera& camera, const View& v);
+    // The clear; true when the sky is to be drawn (after the opaque meshes, where they left the
+    // far plane, so its pixels are only shaded where nothing covers them).
+    bool clear(RenderWorld& world, Camera& camera);
+    void drawSky(RenderWorld& world, const View& v);
     void drawOpaque();
     void drawTransparent();
     void drawLines(RenderWorld& world, const View& v);
@@ -141,10 +146,17 @@ private:
     void drawBatch(const DrawItem& first, int instances, std::size_t instanceByteOffset);
     void useCulling(bool doubleSided);
     void drawDynamic(unsigned mode);
+    // The 3D view's target: the window, or below a render scale of 1 a smaller picture that the
+    // end of the frame stretches over the window.
+    void bindViewTarget();
 
     GlTextureCache& textures_;
     GlMeshCache meshes_;
     int fbWidth_ = 1280, fbHeight_ = 720;
+    int viewWidth_ = 1280, viewHeight_ = 720;
+    unsigned viewFbo_ = 0, viewColor_ = 0, viewDepth_ = 0;
+    int viewFboWidth_ = 0, viewFboHeight_ = 0;
+    bool scaled_ = false;
     bool software_ = false;
     unsigned meshPrograms_[static_cast<int>(gl::ShaderKind::Count)][2] = {};
     unsigned depthPrograms_[2] = {};
@@ -163,7 +175,16 @@ private:
     Light* sun_ = nullptr;
     Frustum shadowFrustum_{};
     bool qualityDefaulted_ = false;
+    // The end of the last frame's drawing: the next frame waits for it, so the driver never
+    // queues more than one frame (a software rasteriser would otherwise buffer dozens, with
+    // their memory and their input lag).
+    void* lastFrameDone_ = nullptr;
     std::vector<DrawItem> opaque_, transparent_;
+    struct Batch {
+        int first, count;
+        float key;  // far side of its nearest instance: big and far things go last
+    };
+    std::vector<Batch> batches_;
     std::vector<Caster> casters_;
     std::vector<Mat4> matrices_;        // world matrices of this camera's renderers
     std::vector<Mat4> instances_;       // matrices in draw order

@@ -69,8 +69,11 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
                                 : r->materials[static_cast<std::size_t>(std::clamp(slot, 0, static_cast<int>(r->materials.size()) - 1))].get();
             const int li = lookIndex(m);
             const MaterialLook& look = looks_[static_cast<std::size_t>(li)];
+            // Opaque runs go near to far by their far side, so the depth test spares the pixels
+            // that nearer things already cover; blended ones far to near by their centre.
+            const float key = look.transparent ? distance : distance + glm::length(world_.extents());
             DrawItem item{look.kind, skin, look.doubleSided || mesh.doubleSided, m, &mesh, &meshRef, mesh.subMeshes.empty() ? -1 : s,
-                          matrix, bones, li, distance};
+                          matrix, bones, li, key};
             (look.transparent ? transparent_ : opaque_).push_back(item);
         }
     }
@@ -81,7 +84,8 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
         if (a.skinned != b.skinned) return a.skinned < b.skinned;
         if (a.material != b.material) return a.material < b.material;
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
-        return a.subMesh < b.subMesh;
+        if (a.subMesh != b.subMesh) return a.subMesh < b.subMesh;
+        return a.distance < b.distance;
     });
     std::sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 
@@ -127,6 +131,7 @@ void GlRenderer::drawOpaque() {
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0 + gl::kShadowUnit);
     glBindTexture(GL_TEXTURE_2D, shadowsThisCamera_ ? shadowTex_ : 0);
+    batches_.clear();
     for (std::size_t i = 0; i < opaque_.size();) {
         const DrawItem& a = opaque_[i];
         std::size_t j = i + 1;
@@ -135,9 +140,14 @@ void GlRenderer::drawOpaque() {
             while (j < opaque_.size() && !opaque_[j].skinned && opaque_[j].kind == a.kind && opaque_[j].material == a.material &&
                    opaque_[j].mesh == a.mesh && opaque_[j].subMesh == a.subMesh && opaque_[j].doubleSided == a.doubleSided)
                 ++j;
-        drawBatch(a, static_cast<int>(j - i), i * sizeof(Mat4));
-        if (capture_) captureGroup(capture_->groups, &a, nullptr, static_cast<int>(j - i), i, instances_, false);
+        batches_.push_back({static_cast<int>(i), static_cast<int>(j - i), a.distance});
         i = j;
+    }
+    std::sort(batches_.begin(), batches_.end(), [](const Batch& a, const Batch& b) { return a.key < b.key; });
+    for (const Batch& b : batches_) {
+        const DrawItem& a = opaque_[static_cast<std::size_t>(b.first)];
+        drawBatch(a, b.count, static_cast<std::size_t>(b.first) * sizeof(Mat4));
+        if (capture_) captureGroup(capture_->groups, &a, nullptr, b.count, static_cast<std::size_t>(b.first), instances_, false);
     }
 }
 

@@ -80,6 +80,7 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+out vec4 vShadow;
 void main() {
 )";
     if (skinned) {
@@ -98,6 +99,7 @@ void main() {
     vWorld = w.xyz;
     vUv = aUv * uUvST.xy + uUvST.zw;
     vColor = aColor;
+    vShadow = uShadowVP * w;  // per vertex: the light's projection is affine
     gl_Position = uViewProj * w;
 }
 )";
@@ -116,12 +118,12 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
+in vec4 vShadow;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 float sunShadow() {
-    vec4 sp = uShadowVP * vec4(vWorld, 1.0);
-    vec3 p = sp.xyz / sp.w * 0.5 + 0.5;
+    vec3 p = vShadow.xyz * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float z = p.z - uShadowParams.z;
     if (uShadowParams.y < 0.5) return texture(uShadowMap, vec3(p.xy, z));

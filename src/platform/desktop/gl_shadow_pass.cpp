@@ -102,8 +102,7 @@ void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
     }
     counts_.shadowCasters = static_cast<int>(casters_.size());
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, fbWidth_, fbHeight_);
+    bindViewTarget();
     counts_.shadows = true;
 }
 

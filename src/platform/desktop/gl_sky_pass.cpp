@@ -1,4 +1,4 @@
-// The camera's clear and, for sky cameras, the sky material: a gradient from the ground colour
+// The camera's clear and, for sky cameras, the sky material (drawn after the opaque meshes): a gradient from the ground colour
 // through the horizon to the top (or a panorama texture), the sun's disc where the sun is, and
 // the fog's colour along the horizon so that distant things fade into it.
 #include <epoxy/gl.h>
@@ -23,8 +23,8 @@ Color firstColor(const Material& m, std::initializer_list<const char*> names, Co
 
 }  // namespace
 
-void GlRenderer::clearAndSky(RenderWorld& world, Camera& camera, const View& v) {
-    glViewport(0, 0, fbWidth_, fbHeight_);
+bool GlRenderer::clear(RenderWorld& world, Camera& camera) {
+    bindViewTarget();
     const RenderSettings& rs = world.settings();
     switch (camera.clearFlags) {
         case CameraClear::Sky:
@@ -38,11 +38,14 @@ void GlRenderer::clearAndSky(RenderWorld& world, Camera& camera, const View& v) 
         case CameraClear::Depth:
             glDepthMask(GL_TRUE);
             glClear(GL_DEPTH_BUFFER_BIT);
-            return;
-        case CameraClear::Nothing: return;
+            return false;
+        case CameraClear::Nothing: return false;
     }
-    if (camera.clearFlags != CameraClear::Sky || !rs.skybox) return;
+    return camera.clearFlags == CameraClear::Sky && rs.skybox;
+}
 
+void GlRenderer::drawSky(RenderWorld& world, const View& v) {
+    const RenderSettings& rs = world.settings();
     const Material& sky = *rs.skybox;
     glUseProgram(skyProgram_);
     auto loc = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
@@ -77,9 +80,12 @@ void GlRenderer::clearAndSky(RenderWorld& world, Camera& camera, const View& v) 
     } else {
         glUniform4f(loc("uFog"), 0, 0, 0, 0);
     }
-    glDisable(GL_DEPTH_TEST);
+    // At the far plane, behind whatever was drawn.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
+    useCulling(true);
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);

@@ -96,6 +96,7 @@ void Inspector::draw(Engine& engine, const FrameStats& stats) {
             ImGui::Text("%d draws, %d triangles, %d meshes (%d culled)", c.drawCalls, c.triangles, c.meshes, c.culled);
             ImGui::Text("shadows: %s, %d casters in %d draws", c.shadows ? "on" : "off", c.shadowCasters, c.shadowDrawCalls);
             ImGui::Text("%d particles, %d lines, %d cameras%s", c.particles, c.lines, c.cameras, gl->softwareRasteriser() ? ", software GL" : "");
+            ImGui::Text("3D view %d x %d", c.viewWidth, c.viewHeight);
         }
     }
     if (ImGui::CollapsingHeader("Scene", ImGuiTreeNodeFlags_DefaultOpen)) {

@@ -61,6 +61,7 @@ struct QualityPreset {
     int shadowMapSize = 1024;     // texels along each side of the sun's shadow map
     float shadowDistance = 40;    // metres in front of the camera that receive shadows
     float drawDistance = 1;       // share of each camera's far clip that is drawn
+    float renderScale = 1;        // the 3D view's resolution, as a share of the window's (the UI stays sharp)
 };
 
 // Numbered presets: 0 "Low" (no shadows, few particles, shorter view), 1 "Medium" (sun

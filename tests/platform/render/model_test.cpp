@@ -205,3 +205,43 @@ TEST(GltfImport, ShippedModelsLoad) {
     }
     if (n == 0) GTEST_SKIP() << "no models in content/models";
 }
+
+TEST(ModelInstance, ASceneFileInstancesAModelByPathWithOverrides) {
+    log::setQuiet(true);
+    const fs::path dir = fs::temp_directory_path() / ("longshot-model-scene-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "models");
+    fs::create_directories(dir / "materials");
+    std::ofstream(dir / "models/figure.gltf") << testgltf::makeGltf();
+    std::ofstream(dir / "models/broken.gltf") << testgltf::makeGltf([](std::string& j) { j.replace(j.find("\"count\":12"), 10, "\"count\":99"); });
+    std::ofstream(dir / "materials/snow.json") << R"({"shader": "Standard", "colors": {"_Color": [0.9, 0.9, 1, 1]}})";
+    AssetCache::instance().clear();
+    EngineOptions options;
+    options.contentDir = dir;
+    Engine engine(std::move(options));
+    engine.loadSceneText(R"({"objects": [{"name": "Soldier", "components": [{"type": "ModelInstance",
+        "model": "models/figure.gltf", "tint": [1, 0, 0, 1],
+        "materials": [{"name": "Leaf", "material": "materials/snow.json"}]}]}]})");
+    engine.runFrames(1);
+    SceneObject* soldier = engine.findObject("/Soldier");
+    ASSERT_TRUE(soldier);
+    auto* body = soldier->findChild("Figure/Body") ? soldier->findChild("Figure/Body")->getComponent<MeshRenderer>() : nullptr;
+    ASSERT_TRUE(body);
+    // Tinted: the instance's own copy, red times the file's grey.
+    EXPECT_NEAR(body->sharedMaterial()->color().r, 0.735f, 0.01f);
+    EXPECT_EQ(body->sharedMaterial()->color().g, 0);
+    EXPECT_TRUE(body->sharedMaterial()->isInstance());
+    auto* prop = soldier->findChild("Figure/Prop")->getComponent<MeshRenderer>();
+    // The override replaces the file's leaf material, and the tint applies to it too.
+    EXPECT_FLOAT_EQ(prop->sharedMaterial()->color().r, 0.9f);
+    EXPECT_EQ(prop->sharedMaterial()->color().b, 0);
+
+    // A broken model is a load error naming the file and the element; nothing is half made.
+    try {
+        engine.loadSceneText(R"({"objects": [{"name": "Bad", "components": [{"type": "ModelInstance", "model": "models/broken.gltf"}]}]})");
+        ADD_FAILURE() << "the broken model loaded";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("broken.gltf: meshes[0].primitives[0].indices"), std::string::npos) << e.what();
+    }
+    AssetCache::instance().clear();
+    fs::remove_all(dir);
+}
