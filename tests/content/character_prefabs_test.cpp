@@ -101,14 +101,11 @@ TEST(PropPrefabs, EveryPropShowsItsModelAndCanBeHit) {
         auto* instance = p->getComponent<ModelInstance>();
         ASSERT_TRUE(instance && instance->model);
         EXPECT_FALSE(instance->nodeObjects().empty());
-        // A shot from the front at a third of the model's height meets it (the tower: its deck).
-        const bool tower = file == "prop_watch_tower.prefab.json";
-        EXPECT_FALSE(p->getComponentsInChildren<Volume>().empty());
-        const float y = tower ? 4.55f : 0.35f;
-        const Vec3 from = tower ? Vec3(0, 8, 0) : Vec3(0, y, 30);
-        const Vec3 dir = tower ? Vec3(0, -1, 0) : Vec3(0, 0, -1);
-        if (file == "prop_security_camera.prefab.json" || file == "prop_door.prefab.json") continue;  // hung on walls / off-centre
-        EXPECT_TRUE(PhysicsWorld::of(engine).raycast(from, dir, 60.0f)) << "nothing to hit";
+        // A shot from the front at the middle of its first volume meets it.
+        const auto volumes = p->getComponentsInChildren<BoxVolume>();
+        ASSERT_FALSE(volumes.empty());
+        const Vec3 middle = volumes.front()->object().transform().position() + volumes.front()->center;
+        EXPECT_TRUE(PhysicsWorld::of(engine).raycast(Vec3(middle.x, middle.y, 40), Vec3(0, 0, -1), 80.0f)) << "nothing to hit";
     }
     EXPECT_GE(props, 25);
 }

@@ -122,8 +122,8 @@ Pose aimPose(Kind k) {
     Pose p;
     switch (k) {
         case Kind::Armed:
-            p.set(Chest, {0, -8, 0}).set(Head, {4, 8, 0}).set(RUpperArm, {-78, 0, 20}).set(RLowerArm, {-12, 0, 0})
-                .set(LUpperArm, {-72, 0, -34}).set(LLowerArm, {-22, 0, 0});
+            p.set(Chest, {0, -8, 0}).set(Head, {4, 8, 0}).set(RUpperArm, {-80, -12, 20}).set(RLowerArm, {-10, 0, 0})
+                .set(LUpperArm, {-76, 0, -40}).set(LLowerArm, {-4, 0, 0});
             break;
         case Kind::Pistol:
             p.set(RUpperArm, {-88, 0, 14}).set(RLowerArm, {-2, 0, 0}).set(LUpperArm, {-80, 0, -30}).set(LLowerArm, {-8, 0, 0});

@@ -483,6 +483,58 @@ Model campfire() {
     return std::move(p.m);
 }
 
+Model pier() {
+    // An 8 m wooden jetty, 3 m wide, its deck 1 m above the water (y 0) on posts that reach down
+    // to -1.5 m; it runs from the origin along +Z.
+    Prop p("pier");
+    MeshBuilder b = p.builder();
+    const vec4 plank = rgb(0x8a6a48), post = rgb(0x5a4430);
+    for (int i = 0; i < 8; ++i) {
+        b.color = shade(plank, 0.88f + 0.18f * hash01(61, static_cast<std::uint32_t>(i)));
+        b.box({0, 1.0f, 0.5f + static_cast<float>(i)}, {3.0f, 0.1f, 0.96f});
+    }
+    b.color = post;
+    for (float z : {0.3f, 4.0f, 7.7f})
+        for (float x : {-1.35f, 1.35f}) b.prism({x, -1.5f, z}, {x, 1.4f, z}, 0.13f, 0.12f, 6);
+    b.color = shade(post, 0.9f), b.box({1.35f, 1.3f, 4.0f}, {0.1f, 0.1f, 7.6f}), b.box({-1.35f, 1.3f, 4.0f}, {0.1f, 0.1f, 7.6f});
+    b.color = rgb(0xe8e0c8), b.prism({1.35f, 1.35f, 7.7f}, {1.35f, 1.5f, 7.7f}, 0.09f, 0.06f, 6);  // mooring post cap
+    return std::move(p.m);
+}
+
+Model boat() {
+    // A small fishing boat afloat: the waterline at y 0, the bow towards +Z.
+    Prop p("boat");
+    MeshBuilder b = p.builder();
+    const vec4 hull = rgb(0xe8e4dc), stripe = rgb(0x2a5a8a), deck = rgb(0x9a7a54), cabin = rgb(0xd8d4cc), glass = rgb(0x1a2632);
+    const float L = 3.0f;  // half length
+    // The hull: a keel line, a chine and a gunwale, pointed at the bow.
+    const vec3 keelA(0, -0.5f, -L), keelB(0, -0.5f, L - 0.6f);
+    const vec3 inside(0, 0.2f, 0);
+    auto side = [&](float s) {
+        const vec3 g0(s * 1.2f, 0.7f, -L), g1(s * 1.25f, 0.7f, 0.8f), bow(0, 0.9f, L + 0.3f);
+        const vec3 c0(s * 1.0f, -0.1f, -L), c1(s * 1.05f, -0.1f, 0.8f), cb(0, 0.0f, L);
+        b.color = hull;
+        b.polygonOut({c0, c1, g1, g0}, inside);
+        b.polygonOut({c1, cb, bow, g1}, inside);
+        b.color = shade(hull, 0.8f);
+        b.polygonOut({keelA, keelB, c1, c0}, inside);
+        b.polygonOut({keelB, cb, c1}, inside);
+        b.color = stripe;
+        b.polygonOut({g0 + vec3(s * 0.01f, -0.12f, 0), g1 + vec3(s * 0.01f, -0.12f, 0), g1 + vec3(s * 0.01f, 0, 0), g0 + vec3(s * 0.01f, 0, 0)}, inside);
+    };
+    side(1), side(-1);
+    b.color = shade(hull, 0.9f);
+    b.polygonOut({{-1.2f, 0.7f, -L}, {1.2f, 0.7f, -L}, {1.0f, -0.1f, -L}, {-1.0f, -0.1f, -L}}, inside);  // transom
+    b.polygonOut({{-1.0f, -0.1f, -L}, {1.0f, -0.1f, -L}, {0, -0.5f, -L}}, inside);
+    b.color = deck, b.polygonOut({{-1.2f, 0.62f, -L}, {1.2f, 0.62f, -L}, {1.25f, 0.62f, 0.8f}, {0, 0.8f, L + 0.2f}, {-1.25f, 0.62f, 0.8f}}, {0, -1, 0});
+    b.color = cabin, b.box({0, 1.2f, -0.6f}, {1.5f, 1.1f, 1.6f});
+    b.color = shade(stripe, 0.9f), b.box({0, 1.8f, -0.6f}, {1.7f, 0.1f, 1.8f});
+    b.color = glass, b.panel({0, 1.35f, 0.201f}, {0.6f, 0, 0}, {0, 0.25f, 0});
+    b.color = glass, b.panel({0.751f, 1.35f, -0.6f}, {0, 0, -0.5f}, {0, 0.25f, 0}), b.panel({-0.751f, 1.35f, -0.6f}, {0, 0, 0.5f}, {0, 0.25f, 0});
+    b.color = rgb(0x3a3a3a), b.prism({0, 1.85f, -1.0f}, {0, 2.9f, -1.0f}, 0.04f, 0.03f, 5);  // mast
+    return std::move(p.m);
+}
+
 }  // namespace
 
 std::vector<Model> props() {
@@ -516,6 +568,8 @@ std::vector<Model> props() {
     p.push_back(securityCamera());
     p.push_back(tent());
     p.push_back(campfire());
+    p.push_back(pier());
+    p.push_back(boat());
     return p;
 }
 
