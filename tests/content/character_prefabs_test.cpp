@@ -81,12 +81,12 @@ TEST(CharacterPrefabs, HitBoxesSitOnTheBonesAndDeathReachesTheModel) {
         auto* instance = model->getComponent<ModelInstance>();
         ASSERT_TRUE(instance && instance->model);
 
-        // The boxes ride the bones: standing, crouched (where the clip exists in the
-        // controller) and lying dead.
+        // The boxes ride the bones: standing, crouched (by a designer's Crouch, a cover
+        // switch's Cover, a hostage's Cower, as the controller has them) and lying dead.
         expectBoxesOnBones(engine, *instance, "standing");
         auto* animator = model->getComponent<Animator>();
         ASSERT_TRUE(animator && animator->controller);
-        for (const char* crouch : {"Crouch", "Cower"}) {
+        for (const char* crouch : {"Crouch", "Cover", "Cower"}) {
             if (!animator->hasParameter(crouch)) continue;
             animator->SetBool(crouch, true);
             engine.runFrames(40);
