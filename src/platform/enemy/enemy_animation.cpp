@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/animation/animator.h"
+#include "platform/enemy/enemy_agent.h"
 #include "platform/enemy/enemy_brain.h"
 #include "platform/enemy/enemy_health.h"
 #include "platform/runtime/engine.h"
@@ -16,6 +17,7 @@ void EnemyAnimation::start() {
     if (!animator) animator = object().getComponentInChildren<Animator>(true);
     brain_ = object().getComponentInParent<EnemyBrain>();
     health_ = object().getComponentInParent<EnemyHealth>();
+    agent_ = object().getComponentInParent<EnemyAgent>();
     lastPosition_ = transform().position();
     if (brain_) shotsSeen_ = brain_->shotsFired();
 }
@@ -53,6 +55,7 @@ void EnemyAnimation::lateUpdate() {
     speed_ += (ground - speed_) * std::min(1.0f, speedSmoothing * dt);
     if (ground == 0 && speed_ < 0.02f) speed_ = 0;
     if (has(speedParameter)) a->SetFloat(speedParameter, speed_);
+    matchStrideRate(*a);
 
     if (!brain_) return;
     const bool fighting = !dead && brain_->isActiveAndEnabled() && brain_->currentState() == BrainState::Attack;
@@ -62,6 +65,20 @@ void EnemyAnimation::lateUpdate() {
     shotsSeen_ = shots;
 }
 
+void EnemyAnimation::matchStrideRate(Animator& a) {
+    float rate = 1;
+    if (matchStride && agent_ && !(health_ && health_->dead()) && !a.inTransition()) {
+        const bool walking = a.isInState("walk"), running = a.isInState("run");
+        const float made = walking ? agent_->walkSpeed : running ? agent_->runSpeed : 0.0f;
+        if (made > 0.1f) rate = std::clamp(speed_ / made, 0.6f, 1.5f);
+    }
+    // Only the speed this component set is put back: a designer's own speed stays.
+    if (rate != 1 || strideScaled_) {
+        a.speed = rate;
+        strideScaled_ = rate != 1;
+    }
+}
+
 LONGSHOT_REGISTER(EnemyAnimation) {
     registerComponent<EnemyAnimation, Behaviour>("EnemyAnimation")
         .field("animator", &EnemyAnimation::animator)
@@ -69,7 +86,8 @@ LONGSHOT_REGISTER(EnemyAnimation) {
         .field("aimParameter", &EnemyAnimation::aimParameter)
         .field("fireTrigger", &EnemyAnimation::fireTrigger)
         .field("attackTrigger", &EnemyAnimation::attackTrigger)
-        .field("speedSmoothing", &EnemyAnimation::speedSmoothing);
+        .field("speedSmoothing", &EnemyAnimation::speedSmoothing)
+        .field("matchStride", &EnemyAnimation::matchStride);
 }
 
 }  // namespace longshot

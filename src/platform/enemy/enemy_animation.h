@@ -11,6 +11,7 @@
 namespace longshot {
 
 class Animator;
+class EnemyAgent;
 class EnemyBrain;
 class EnemyHealth;
 
@@ -22,6 +23,10 @@ public:
     std::string fireTrigger = "Fire";      // each shot of a gunman
     std::string attackTrigger = "Attack";  // each strike of a melee brain
     float speedSmoothing = 12;             // per second: how fast the reported speed follows
+    // While walking or running, the clip plays at the speed the character really moves (its
+    // agent's walk or run speed plays it as made), so the feet do not skate when it speeds up,
+    // slows down or is held up by others.
+    bool matchStride = true;
 
     float reportedSpeed() const { return speed_; }
 
@@ -34,9 +39,12 @@ private:
     // soldiers, zombies and civilians alike.
     bool has(const std::string& name) const;
     void pulse(const std::string& trigger);
+    void matchStrideRate(Animator& a);
 
     EnemyBrain* brain_ = nullptr;
     EnemyHealth* health_ = nullptr;
+    EnemyAgent* agent_ = nullptr;
+    bool strideScaled_ = false;
     Vec3 lastPosition_{0, 0, 0};
     float speed_ = 0;
     int shotsSeen_ = 0;

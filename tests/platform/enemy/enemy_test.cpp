@@ -250,6 +250,14 @@ TEST_F(EnemyScene, MovingCharactersWalkOrRunAtTheirSpeed) {
         const float speed = animator("E").GetFloat("Speed");
         EXPECT_GT(speed, c.minSpeed);
         EXPECT_LT(speed, c.maxSpeed);
+        // At its agent's pace the clip plays as made; held to half a walking pace, it slows down
+        // so that the feet do not skate.
+        EXPECT_NEAR(animator("E").speed, 1.0f, 0.15f);
+        if (c.alerted) continue;
+        find("/E")->getComponent<NavAgent>()->speed *= 0.5f;
+        engine->runSeconds(1.0);
+        EXPECT_TRUE(animator("E").isInState("walk"));
+        EXPECT_NEAR(animator("E").speed, 0.6f, 0.1f) << animator("E").GetFloat("Speed");
     }
 }
 
