@@ -260,7 +260,9 @@ std::vector<Clip> clipsFor(const Model& m, Kind k) {
         }
     } else {
         Pose kick = aim;
-        kick.add(Chest, {-6, 0, 0}).add(Head, {-3, 0, 0}).add(RUpperArm, {-8, 0, 0}).add(LUpperArm, {-8, 0, 0}).offset({0, 0, -0.015f});
+        // A sharp shove of the shoulder with a small climb: a gunner firing bursts keeps the gun on
+        // the target rather than waving it at the sky.
+        kick.add(Chest, {-3, 0, 0}).add(Head, {-1.5f, 0, 0}).add(RUpperArm, {-5, 0, 0}).add(LUpperArm, {-5, 0, 0}).offset({0, 0, -0.03f});
         clips.push_back(makeClip(m, "fire", false, {{0, aim}, {0.05f, kick}, {0.3f, aim}}));
     }
 
