@@ -106,7 +106,7 @@ TEST_F(MenuLook, EveryPanelDraws) {
     Device::of(*engine).setNetworkOverride(false);
     engine->loadScene(scenes::Menu);
     if (!open()) GTEST_SKIP() << "no GL through SDL's offscreen driver";
-    frames(30);
+    engine->runSeconds(3.2);  // the coin counter scrambles into the balance over its first 3 s
     shot("home");
 
     click("/Canvas/Panels/Home/Play");
@@ -115,10 +115,10 @@ TEST_F(MenuLook, EveryPanelDraws) {
     frames(10);
     shot("story-list");
     click("/Canvas/Panels/StoryLevels/3");
-    frames(120);
+    engine->runSeconds(2.4);
     shot("briefing-story");
     click("/Canvas/Panels/Briefing/Frame/ChangeWeapon");
-    frames(30);
+    engine->runSeconds(0.6);
     shot("weapon-choice");
     click("/Canvas/Panels/Shop/WeaponChoice/BackToBriefing");
     click("/Canvas/Panels/Briefing/LevelStartButton/Back");
@@ -127,7 +127,7 @@ TEST_F(MenuLook, EveryPanelDraws) {
     click("/Canvas/Panels/Modes/Challenge");
     shot("challenge-list");
     click("/Canvas/Panels/Challenges/Challenge2");
-    frames(120);
+    engine->runSeconds(2.4);
     shot("briefing-challenge");
     click("/Canvas/Panels/Briefing/ChallengeStartButton/Back");
     click("/Canvas/Panels/Challenges/Back");
@@ -138,10 +138,10 @@ TEST_F(MenuLook, EveryPanelDraws) {
     click("/Canvas/Panels/Modes/Zombie");
     shot("zombie-list");
     click("/Canvas/Panels/ZombieLevels/2");
-    frames(120);
+    engine->runSeconds(2.4);
     shot("briefing-zombie");
     click("/Canvas/Panels/Briefing/ZombieStartButton");
-    frames(60);
+    engine->runSeconds(1.2);
     shot("loading");
 }
 
@@ -153,20 +153,20 @@ TEST_F(MenuLook, ShopSettingsAndDialogsDraw) {
     Device::of(*engine).setNetworkOverride(false);
     engine->loadScene(scenes::Menu);
     if (!open()) GTEST_SKIP() << "no GL through SDL's offscreen driver";
-    frames(10);
+    engine->runSeconds(3.2);
 
     click("/Canvas/Panels/Home/Shop");
-    frames(60);
+    engine->runSeconds(1.2);
     shot("shop");
     click("/Canvas/Panels/Shop/Gun3");
-    frames(60);
+    engine->runSeconds(1.2);
     shot("shop-locked");
     click("/Canvas/Panels/Shop/Buy");
     frames(10);
     shot("shop-not-enough");
     click("/Canvas/Panels/Shop/NotEnough/Frame/Ok");
     click("/Canvas/Panels/Shop/Gun0");
-    frames(60);
+    engine->runSeconds(1.2);
     click("/Canvas/Panels/Shop/Buy");
     frames(10);
     shot("shop-buy-question");
@@ -185,7 +185,7 @@ TEST_F(MenuLook, ShopSettingsAndDialogsDraw) {
     click("/Canvas/Panels/RateUs/Content/Frame/Star3");
     shot("rate-four-stars");
     engine->loadScene(scenes::Menu);
-    frames(2);
+    engine->runSeconds(3.2);
     MenuManager::Instance()->Back();
     shot("quit");
     MenuManager::Instance()->EnablePanel(6);
@@ -196,7 +196,7 @@ TEST_F(MenuLook, TheFirstRunDraws) {
     Device::of(*engine).setNetworkOverride(false);
     engine->loadScene(scenes::Menu);
     if (!open()) GTEST_SKIP() << "no GL through SDL's offscreen driver";
-    frames(30);
+    engine->runSeconds(0.6);
     shot("first-run");
 }
 
