@@ -118,6 +118,12 @@ TEST_F(Menu, BackWalksTheDepthDownAndHomeAsksBeforeQuitting) {
         click(std::string("/Canvas/Panels/") + w.list + "/Back");
         ASSERT_TRUE(shown("Modes"));
     }
+    // With no start button shown the briefing's own Back is reachable, and it is Back.
+    menu().SetManualActivePanel(3);
+    menu().EnablePanel(3);
+    for (const Way& w : ways) object(std::string("/Canvas/Panels/Briefing/") + w.start).setActive(false);
+    click("/Canvas/Panels/Briefing/Back");
+    EXPECT_TRUE(shown("StoryLevels"));
 
     // Landing on the briefing brings back the start button of the mode opened last.
     menu().SetManualActivePanel(4);
