@@ -32,6 +32,8 @@ struct Picture {
     // The model's extent in its own axes (length along z, height along y) and centre.
     float length, height;
     float cy, cz;
+    // Laid on its side (the bow, which stands taller than it is long), so it fills the picture.
+    bool lying = false;
 };
 
 // Shop order: weapon n of the armory.
@@ -44,13 +46,14 @@ const Picture kPictures[] = {
     {"sniper_rifle_heavy", 1.505f, 0.379f, -0.0145f, 0.4025f},
     {"assault_rifle", 1.08f, 0.265f, 0.0025f, 0.21f},
     {"knife", 0.29f, 0.06f, 0.0f, 0.085f},
-    {"bow", 0.323f, 1.246f, 0.0f, -0.1415f},
+    {"bow", 0.323f, 1.246f, 0.0f, -0.1415f, true},
     {"grenade", 0.077f, 0.101f, 0.0535f, -0.0085f},
 };
 
 std::string sceneText(const Picture& p) {
     // Orthographic, 2:1: the view is 4 * size wide and 2 * size high.
-    const float size = std::max(p.length * 1.12f / 4.0f, p.height * 1.2f / 2.0f);
+    const float across = p.lying ? p.height : p.length, up = p.lying ? p.length : p.height;
+    const float size = std::max(across * 1.12f / 4.0f, up * 1.2f / 2.0f);
     // Turned a quarter to the right, the model's z runs along the screen's x.
     char buf[2048];
     std::snprintf(buf, sizeof buf, R"({
@@ -60,11 +63,12 @@ std::string sceneText(const Picture& p) {
          "components": [{"type": "Camera", "orthographic": true, "orthographicSize": %.4f, "clearFlags": "SolidColor",
                          "backgroundColor": [0, 0, 0, 1], "nearClip": 0.1, "farClip": 10}]},
         {"name": "Key", "rotation": [30, 25, 0], "components": [{"type": "Light", "intensity": 1.6}]},
-        {"name": "Weapon", "rotation": [0, 90, 0], "position": [%.4f, %.4f, 0],
-         "components": [{"type": "ModelInstance", "model": "models/%s.glb", "castShadows": false, "receiveShadows": false}]}
+        {"name": "Stand", "rotation": [0, 0, %d], "children": [
+          {"name": "Weapon", "rotation": [0, 90, 0], "position": [%.4f, %.4f, 0],
+           "components": [{"type": "ModelInstance", "model": "models/%s.glb", "castShadows": false, "receiveShadows": false}]}]}
       ]
     })",
-                  size, -p.cz, -p.cy, p.model);
+                  size, p.lying ? 90 : 0, -p.cz, -p.cy, p.model);
     return buf;
 }
 
