@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/runtime/prefs_store.h"
 #include "platform/runtime/scene_object.h"
 #include "platform/ui/ui_system.h"
+#include "platform/ui/ui_text.h"
 #include "shared/progress_keys.h"
 #include "shared/scene_table.h"
 
@@ -32,11 +34,15 @@ struct MenuLook : ::testing::Test {
 
     void SetUp() override {
         log::setQuiet(true);
+        makeEngine(true);
+        if (const char* dir = std::getenv("LONGSHOT_MENU_SHOTS")) shots = dir;
+    }
+    // A windowed engine keeps the player's options (in the config directory of the environment).
+    void makeEngine(bool headless) {
         EngineOptions o;
         o.contentDir = LONGSHOT_SOURCE_DIR "/content";
-        o.headless = true;
+        o.headless = headless;
         engine = std::make_unique<Engine>(std::move(o));
-        if (const char* dir = std::getenv("LONGSHOT_MENU_SHOTS")) shots = dir;
     }
     bool open() {
         DesktopOptions d;
@@ -175,9 +181,6 @@ TEST_F(MenuLook, ShopSettingsAndDialogsDraw) {
 
     click("/Canvas/TopBar/Settings");
     shot("settings");
-    click("/Canvas/Panels/Settings/Frame/Controls");
-    shot("controls");
-    click("/Canvas/Panels/Controls/Back");
     click("/Canvas/Panels/Settings/Back");
 
     click("/Canvas/Panels/Home/Rate");
@@ -190,6 +193,38 @@ TEST_F(MenuLook, ShopSettingsAndDialogsDraw) {
     shot("quit");
     MenuManager::Instance()->EnablePanel(6);
     shot("free-coins");
+}
+
+TEST_F(MenuLook, TheControlsPanelOfAWindowListsTheKeys) {
+    const fs::path config = fs::temp_directory_path() / ("longshot-menu-look-config-" + std::to_string(::getpid()));
+    fs::create_directories(config);
+    // The player's options go to a scratch config directory, and the environment is put back.
+    struct ConfigHome {
+        std::optional<std::string> before;
+        explicit ConfigHome(const fs::path& dir) {
+            if (const char* was = std::getenv("XDG_CONFIG_HOME")) before = was;
+            ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        }
+        ~ConfigHome() {
+            if (before) ::setenv("XDG_CONFIG_HOME", before->c_str(), 1);
+            else ::unsetenv("XDG_CONFIG_HOME");
+        }
+    } home(config);
+    makeEngine(false);
+    engine->prefs().setString(keys::Tutorial, keys::Done);
+    engine->prefs().setInt(keys::TrainingDone, 1);
+    Device::of(*engine).setNetworkOverride(false);
+    engine->loadScene(scenes::Menu);
+    if (!open()) GTEST_SKIP() << "no GL through SDL's offscreen driver";
+    frames(2);
+    click("/Canvas/TopBar/Settings");
+    click("/Canvas/Panels/Settings/Frame/Controls");
+    shot("controls");
+    EXPECT_NE(object("/Canvas/Panels/Controls/Keys/List").getComponent<UiText>()->text, "");
+    player->close();
+    player.reset();
+    engine.reset();
+    fs::remove_all(config);
 }
 
 TEST_F(MenuLook, TheFirstRunDraws) {
