@@ -207,7 +207,7 @@ public:
         for (std::size_t i = 0; i < cap_.groups.size(); ++i) {
             const auto& g = cap_.groups[i];
             const GlMesh& m = r_.meshes().get(g.mesh);
-            glUseProgram(r_.meshProgram(g.kind, g.skinned));
+            glUseProgram(g.program);
             glBindBufferRange(GL_UNIFORM_BUFFER, gl::kMaterialBlock, mats_, static_cast<GLintptr>(offsets_[i].material), sizeof(gl::MaterialBlock));
             if (g.skinned) glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bones_, static_cast<GLintptr>(offsets_[i].bones), gl::kMaxBones * sizeof(Mat4));
             glBindTexture(GL_TEXTURE_2D, g.texture);

@@ -30,6 +30,7 @@ struct GlFrameCapture {
         int firstIndex = 0, indexCount = 0;
         gl::ShaderKind kind = gl::ShaderKind::Lit;
         bool skinned = false, doubleSided = false, blended = false;
+        unsigned program = 0;
         gl::MaterialBlock material{};
         unsigned texture = 0;
         std::vector<Mat4> instances;
@@ -72,7 +73,8 @@ public:
     const Counts& counts() const { return counts_; }
 
     // The GL programs, for a reference program that draws with the same shaders.
-    unsigned meshProgram(gl::ShaderKind kind, bool skinned) const { return meshPrograms_[static_cast<int>(kind)][skinned ? 1 : 0]; }
+    // Built on first use (gl::meshVariant).
+    unsigned meshProgram(gl::ShaderKind kind, bool skinned, unsigned variant = gl::kGeneralVariant);
     unsigned frameBuffer() const { return frameUbo_; }
     unsigned depthProgram(bool skinned) const { return depthPrograms_[skinned ? 1 : 0]; }
     unsigned effectProgram() const { return effectProgram_; }
@@ -95,6 +97,7 @@ private:
     struct Frustum {
         Vec4 planes[6];
         bool intersects(const Bounds& b) const;
+        bool intersectsSphere(Vec3 centre, float radius) const;
     };
     struct View {
         Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
@@ -106,6 +109,7 @@ private:
     struct DrawItem {
         gl::ShaderKind kind;
         bool skinned, doubleSided;
+        unsigned variant;  // of its program (gl::meshVariant)
         const Material* material;
         const Mesh* mesh;
         const std::shared_ptr<Mesh>* meshRef;
@@ -145,6 +149,9 @@ private:
     void uploadPerCameraBuffers();
     void drawBatch(const DrawItem& first, int instances, std::size_t instanceByteOffset);
     void useCulling(bool doubleSided);
+    // Whether one of this view's lights other than the sun reaches into the box (they all go to
+    // the programs of the meshes they reach).
+    bool lightsReach(const Bounds& b) const;
     void drawDynamic(unsigned mode);
     // The 3D view's target: the window, or below a render scale of 1 a smaller picture that the
     // end of the frame stretches over the window.
@@ -158,7 +165,7 @@ private:
     int viewFboWidth_ = 0, viewFboHeight_ = 0;
     bool scaled_ = false;
     bool software_ = false;
-    unsigned meshPrograms_[static_cast<int>(gl::ShaderKind::Count)][2] = {};
+    unsigned meshPrograms_[static_cast<int>(gl::ShaderKind::Count)][2][gl::kVariants] = {};
     unsigned depthPrograms_[2] = {};
     unsigned skyProgram_ = 0, effectProgram_ = 0;
     unsigned frameUbo_ = 0, materialUbo_ = 0, bonesUbo_ = 0;
