@@ -29,6 +29,7 @@ struct Session {
     std::unique_ptr<DesktopPlayer> player;
     GlRenderer* gl = nullptr;
     levelscene::Built built;
+    bool models = false;  // the art's models, not the primitives
 
     bool open(int quality, bool hud, std::string& error) {
         log::setQuiet(true);
@@ -36,9 +37,10 @@ struct Session {
         levelscene::Options o;
         o.hud = hud;
         // The art's models when the checkout has them; primitives and the mannequin otherwise.
-        o.modelsDir = std::filesystem::path(__FILE__).parent_path().parent_path() / "content" / "models";
+        o.modelsDir = std::filesystem::path(LONGSHOT_SOURCE_DIR) / "content" / "models";
         if (std::getenv("LONGSHOT_BENCH_PRIMITIVES")) o.modelsDir.clear();
         built = levelscene::build(engine, o);
+        models = !o.modelsDir.empty() && std::filesystem::exists(o.modelsDir / "rifleman.glb");
         RenderWorld::of(engine).setQualityLevel(quality);
         DesktopOptions d;
         d.showWindow = false;
@@ -55,7 +57,8 @@ struct Session {
         return true;
     }
     std::string label(int quality) const {
-        return player->glRenderer() + " via " + player->videoDriver() + ", quality " + std::to_string(quality);
+        return player->glRenderer() + " via " + player->videoDriver() + ", quality " + std::to_string(quality) +
+               (models ? ", art's models" : ", primitives");
     }
 };
 
