@@ -215,11 +215,16 @@ void main() {
 const char* depthFragmentShader() { return "#version 330 core\nvoid main() {}\n"; }
 
 const char* skyVertexShader() {
+    // The view ray to a point of the far plane is affine across the screen, so it is found at
+    // the corners and interpolated rather than unprojected for every pixel.
     return R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+out vec3 vRay;
 void main() {
     vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-    vNdc = p;
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = far.xyz / far.w - uCamPos;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
@@ -227,9 +232,7 @@ void main() {
 
 const char* skyFragmentShader() {
     return R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
@@ -241,8 +244,7 @@ uniform vec3 uSunColor;
 uniform vec4 uFog;        // rgb, a: how far the fog climbs the sky (0: none)
 out vec4 fragColor;
 void main() {
-    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCamPos);
+    vec3 dir = normalize(vRay);
     vec3 rgb;
     if (uUseTex == 1) {
         vec2 uv = vec2(atan(dir.x, dir.z) / 6.28318530718 + 0.5, acos(clamp(dir.y, -1.0, 1.0)) / 3.14159265359);
@@ -254,7 +256,9 @@ void main() {
     if (uSun.w > 0.0) {
         float c = dot(dir, uSun.xyz);
         float disc = smoothstep(uSun.w - 0.0004, uSun.w + 0.0002, c);
-        float glow = pow(max(c, 0.0), 64.0) * 0.35;
+        float g = max(c, 0.0);  // to the 64th power by squaring: a pow costs a log and an exp per pixel
+        g *= g; g *= g; g *= g; g *= g; g *= g; g *= g;
+        float glow = g * 0.35;
         rgb += uSunColor * (disc + glow);
     }
     // The fog's colour at the horizon, so that far objects melt into the sky.
