@@ -212,6 +212,7 @@ void GlRenderer::drawCamera(RenderWorld& world, Camera& camera) {
     const bool sky = clear(world, camera);
     drawOpaque();
     if (sky) drawSky(world, v);
+    if (capture_) capture_->sky = sky;
     drawTransparent();
     drawLines(world, v);
     drawParticles(world, v);

@@ -43,6 +43,7 @@ struct GlFrameCapture {
     std::vector<Group> groups;        // colour pass
     std::vector<Group> shadowGroups;  // depth pass (material fields unused)
     std::vector<float> particleVertices;  // x y z u v r g b a per vertex
+    bool sky = false;  // the sky program was drawn (its uniforms stay set on it)
     unsigned shadowTexture = 0;
 };
 
@@ -78,6 +79,7 @@ public:
     unsigned frameBuffer() const { return frameUbo_; }
     unsigned depthProgram(bool skinned) const { return depthPrograms_[skinned ? 1 : 0]; }
     unsigned effectProgram() const { return effectProgram_; }
+    unsigned skyProgram() const { return skyProgram_; }
     unsigned whiteTexture() const { return whiteTex_; }
     GlMeshCache& meshes() { return meshes_; }
     // Fills `out` while drawing the next frame's first camera.
