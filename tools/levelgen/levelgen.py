@@ -77,7 +77,7 @@ STORY = {
             objective="Fight through the lumber camp: 7 hostiles, one on patrol round the tents, their officer by the fire."),
     5: dict(title="Checkpoint Delta", kind="checkpoint", sites=[("checkpoint", 0, 20, 0), ("compound", -20, 44, 25)],
             enemies=[(R, (0, 0)), (R, (0, 1)), (S, (0, 2)), (R, (0, 3)), (H, (0, 4)), (R, (1, 0)), (S, (1, 2)), (R, (1, 5))],
-            cover=[(0, 4, 0)], intro=([6, 10, -4], [-10, 14, 20], [-2, 12, 6]),
+            cover=[(0, 4, 0)], intro=([4, 8, -2], [-6, 12, 12], [-10, 13, 22]),
             objective="Break checkpoint Delta and the compound behind it: 8 soldiers, two of them in watch towers."),
     6: dict(title="Frozen Depot", kind="harbour / industrial", sites=[("harbour", 0, 24, 0)],
             enemies=[(R, (0, 0)), (R, (0, 1)), (R, (0, 2)), (R, (0, 3)), (S, (0, 4)), (H, (0, 6)), (R, (0, 7)), (S, (0, 5)), (O, (0, 8))],
@@ -100,8 +100,8 @@ STORY = {
     10: dict(title="Headquarters", kind="city block", sites=[("street_block", 0, 0, 0)],
              enemies=[(R, (0, 0)), (R, (0, 1)), (H, (0, 2)), (R, (0, 3)), (S, (0, 4)), (R, (0, 5)), (H, (0, 6)), (R, (0, 7)),
                       (S, (0, 8)), (H, (0, 9)), (R, (-2.5, 0, 27.5)), (R, (2.2, 0, 21.0)), (O, (0.0, 0, 36.5))],
-             patrol=[(12, [(-3, 36.5), (3, 36.5)])], cover=[(0, 3, 0)], intro=([0, 9, 44], [6, 6, 30], [0, 4, 4]),
-             objective="Final assault on the headquarters street: 13 elite guards, and their commander pacing behind the barricade."),
+             patrol=[(13, [(-3, 36.5), (3, 36.5)])], cover=[(0, 3, 0)], intro=([0, 6, 2], [4, 7, 18], [0, 6, 30]),
+             objective="Final assault on the headquarters street: 13 elite guards, and their commander pacing before the barricade at its end."),
 }
 
 CHALLENGES = {
@@ -216,10 +216,13 @@ def patrol_objects(patrols, enemies):
     return [obj("Routes", children=routes)] if routes else []
 
 
-def flight(name, legs, rotation, active=True, seconds=1.6):
+def flight(name, legs, rotation, active=True, seconds=1.6, background=None):
     start, mid, end = legs
+    camera = {"type": "Camera", "fieldOfView": 55}
+    if background:
+        camera.update({"clearFlags": "SolidColor", "backgroundColor": background})
     return obj(name, active=None if active else False, position=start, rotation=rotation, components=[
-        {"type": "Camera", "fieldOfView": 55},
+        camera,
         {"type": "CamTransition", "Time": seconds, "StartValue": start, "MidValue": mid, "EndValue": end}])
 
 
@@ -242,7 +245,7 @@ def combat_level(root, spec, t):
         layout.append(place("camera_rig", "CameraRig", x, z, yaw))
     children.append(obj("Layout", children=layout))
     if "intro" in spec:
-        children.append(flight("Intro", spec["intro"], [22, 0, 0]))
+        children.append(flight("Intro", spec["intro"], [20, 0, 0]))
     return obj(root, children=children)
 
 
@@ -315,7 +318,10 @@ def still_level(s):
     posts = PIECES[spec["site"]][1]
     t = (s - 1) / 11
     enemies = [enemy("Enemy%d" % (i + 1), kind, transform(posts[i], sx, sz, yaw), t) for i, kind in enumerate(spec["enemies"])]
-    children = mission(enemies) + enemies + [obj("Layout", children=site_objects(sites))]
+    # The site's own patch of navigation surface: the scene's floor has none out here.
+    site_ground = obj("Ground", position=[sx, -0.5, sz], rotation=[0, yaw, 0],
+                      components=[{"type": "NavSurface", "size": [44, 1, 90 if spec["site"] == "street_block" else 44]}])
+    children = mission(enemies) + enemies + [obj("Layout", children=site_objects(sites) + [site_ground])]
     rng = random.Random(400 + s)
     walkers = []
     for n in range(1, spec["civilians"] + 1):
@@ -438,7 +444,9 @@ def extra_overrides(prefab):
 
 def cut_scene(name, old):
     caption, start, mid, end = CUT_SCENES[name]
-    o = flight(name, (start, mid, end), [24, 150 if name.endswith("9") else 0, 0], active=False, seconds=2.2)
+    # The story's cut scenes play in the snow: the camera clears to the snow weather's colour.
+    o = flight(name, (start, mid, end), [24, 150 if name.endswith("9") else 0, 0], active=False, seconds=2.2,
+               background=[0.84, 0.88, 0.93, 1])
     if old.get("active") is not False:
         o.pop("active", None)
     o["children"] = [obj("Caption", components=[{"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [800, 600],
@@ -515,6 +523,26 @@ def set_environment(scene, data):
     else:
         ground.pop("position", None)
         ground["scale"] = [150, 1, 150]
+    # The ground the player stands on reaches past the drawn ground; the navigation mesh covers
+    # only where the levels are played (it is built from every static volume in reach, and its
+    # cost grows with its area). A kinematic body keeps the wide floor, the ridge and the
+    # valley's scenery out of it.
+    floor = find(objects, "Floor")
+    floor.clear()
+    wide = {"name": "Floor", "position": [0, -0.5, 150 if still else 0], "components": [
+        {"type": "BoxVolume", "size": [700, 1, 700] if still else [200, 1, 200]},
+        {"type": "Body", "isKinematic": True, "useGravity": False}]}
+    floor.update(wide)
+    walk = {"name": "Walkable", "position": [0, -0.5, 20], "components": [{"type": "NavSurface", "size": [100, 1, 100]}]}
+    old_walk = find(objects, "Walkable")
+    if still:
+        if old_walk is not None:
+            objects.remove(old_walk)
+    elif old_walk is None:
+        objects.insert(objects.index(floor) + 1, walk)
+    else:
+        old_walk.clear()
+        old_walk.update(walk)
     settings = next(o for o in objects if o.get("prefab", "").endswith("level_settings.prefab.json"))
     for ov in settings["overrides"]:
         if ov.get("component") == "WeatherSystem":
@@ -522,13 +550,31 @@ def set_environment(scene, data):
     if still:
         player = find(objects, "Player")
         player["position"] = [0, 9, 0]
-        ridge = {"name": "Ridge", "children": [
-            {"name": "Rock", "position": [0, 4, -8], "scale": [30, 8, 30], "components": [
+        ridge = {"name": "Ridge", "components": [{"type": "Body", "isKinematic": True, "useGravity": False}], "children": [
+            {"name": "Rock", "position": [0, 4, -12], "scale": [30, 8, 30], "components": [
                 {"type": "MeshRenderer", "mesh": "Box", "materials": ["prefabs/env/materials/rock.material.json"]},
                 {"type": "BoxVolume"}]},
-            prop("sandbags", "Rest", 0, 2.4, 0, y=8), prop("rock_large", "RockLeft", -4.5, 4.5, 30, y=8),
-            prop("rock_small", "RockRight", 3.8, 4.2, 0, y=8), prop("tree_pine", "Pine0", -11, -2, 0, y=8),
+            prop("sandbags", "Rest", 0, 2.3, 0, y=8), prop("rock_large", "RockLeft", -4.5, 1.6, 30, y=8),
+            prop("rock_small", "RockRight", 3.8, 1.8, 0, y=8), prop("tree_pine", "Pine0", -11, -2, 0, y=8),
             prop("tree_pine", "Pine1", 10, -6, 40, y=8), prop("tent", "Camp", -7, -12, 60, y=8)]}
+        # The valley: woods and boulders either side of the corridor in which the targets stand
+        # (bearings within 24 degrees of straight ahead), and a tree line beyond the farthest.
+        rng = random.Random(7 if scene.endswith("odd") else 8)
+        valley = []
+        for i in range(34):
+            b = math.radians(rng.choice([-1, 1]) * rng.uniform(28, 75))
+            d = rng.uniform(40, 330)
+            p = prop(rng.choice(["tree_pine", "tree_pine", "tree_oak", "rock_large"]), "Side%d" % i,
+                     d * math.sin(b), d * math.cos(b), rng.uniform(0, 360))
+            k = round(rng.uniform(2.5, 4), 1)
+            p["scale"] = [k, k, k]
+            valley.append(p)
+        for i in range(16):
+            x = -150 + i * 20 + rng.uniform(-6, 6)
+            p = prop(rng.choice(["tree_pine", "tree_oak"]), "Far%d" % i, x, 325 + rng.uniform(0, 15), rng.uniform(0, 360))
+            p["scale"] = [4, 4, 4]
+            valley.append(p)
+        ridge["children"].append({"name": "Valley", "children": valley})
         old = find(objects, "Ridge")
         if old is None:
             objects.insert(objects.index(player), ridge)
