@@ -153,23 +153,25 @@ def cover_set():
 
 
 def camera_rig():
-    """A security camera on a post watching a strip 12 m long ahead of it (+Z); the level points
-    `player`, the blink's `Player` and what being caught does at its own objects."""
+    """A security camera on a post watching the strip ahead of it (+Z, 13 m long, 9 m wide at its
+    far end) while its head sweeps 40 degrees; the level points `player`, the blink's `Player`
+    and what being caught does at its own objects."""
     sweep = {"name": "Sweep", "loop": True, "curves": [{"rotation": [
-        {"time": 0, "value": [0, -35, 0]}, {"time": 4, "value": [0, 35, 0]}, {"time": 8, "value": [0, -35, 0]}]}]}
+        {"time": 0, "value": [0, -20, 0]}, {"time": 4, "value": [0, 20, 0]}, {"time": 8, "value": [0, -20, 0]}]}]}
     return obj("CameraRig", children=[
         prop("wall_concrete", "Post", 0, -0.4),
         obj("Cam", position=[0, 3.2, 0], components=[
-            {"type": "BoxVolume", "isTrigger": True, "center": [0, -2.2, 7], "size": [5, 3, 12]},
-            {"type": "AnimationPlayer", "clips": [sweep]},
+            {"type": "BoxVolume", "isTrigger": True, "center": [0, -2.2, 7.5], "size": [9, 3, 11]},
             {"type": "AudioSource", "playOnAwake": False},
-            {"type": "DoneCCTVPlayerDetection", "anim": "/Cam", "GreenLight": "/Green", "RedBlinkLight": "/Blink", "Alarm": "/Cam"}],
-            children=[obj("Model", prefab="prefabs/prop_security_camera.prefab.json")]),
+            {"type": "DoneCCTVPlayerDetection", "anim": "/Cam/Head", "GreenLight": "/Green", "RedBlinkLight": "/Blink",
+             "Alarm": "/Cam"}],
+            children=[obj("Head", components=[{"type": "ModelInstance", "model": "models/security_camera.glb"},
+                                              {"type": "AnimationPlayer", "clips": [sweep]}])]),
         obj("Green", position=[0, 3.5, 0], components=[{"type": "Light", "color": [0, 1, 0, 1], "range": 4}]),
         obj("Red", active=False, position=[0, 3.5, 0], components=[{"type": "Light", "color": [1, 0, 0, 1], "range": 4}]),
         obj("Blink", active=False, position=[0, 3.5, 0], children=[
             obj("Bulb", components=[{"type": "Light", "color": [1, 0, 0, 1], "range": 4}])],
-            components=[{"type": "LightBlink", "Cam": "/Cam", "Target": "/Blink/Bulb", "BlinkSpeed": 0.2,
+            components=[{"type": "LightBlink", "Cam": "/Cam/Head", "Target": "/Blink/Bulb", "BlinkSpeed": 0.2,
                          "RedLight": "/Red", "RedBlinkLight": "/Blink"}])])
 
 
@@ -181,5 +183,5 @@ PIECES = {
     "street_block": (lambda: street_block(False), STREET_POSTS, "A city street running away from the player: houses on both sides, parked cars, lamp posts, a barricade at the far end."),
     "street_block_night": (lambda: street_block(True), STREET_POSTS, "The city street at night: lit windows and burning street lamps."),
     "cover_set": (cover_set, [], "Low cover for one: sandbags, a crate and a barrel."),
-    "camera_rig": (camera_rig, [], "A security camera on a concrete post sweeping the 12 m strip in front of it."),
+    "camera_rig": (camera_rig, [], "A security camera on a concrete post watching the 13 m strip in front of it, its head sweeping 40 degrees."),
 }

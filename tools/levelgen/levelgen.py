@@ -29,12 +29,12 @@ CONTENT = os.path.join(ROOT, "content")
 # The enemy kinds' aim and damage in the first level of a mode and in its last; the levels in
 # between are interpolated, so each mode gets harder as it goes.
 BRAIN = {
-    "rifleman": ({"damage": 2.0, "accuracy": 0.35, "reactionTime": 1.4}, {"damage": 3.5, "accuracy": 0.55, "reactionTime": 0.7}),
-    "sniper": ({"damage": 6.0, "accuracy": 0.4, "reactionTime": 2.2}, {"damage": 9.0, "accuracy": 0.6, "reactionTime": 1.3}),
-    "heavy": ({"damage": 2.5, "accuracy": 0.3, "reactionTime": 1.5}, {"damage": 4.0, "accuracy": 0.45, "reactionTime": 0.9}),
-    "officer": ({"damage": 3.0, "accuracy": 0.4, "reactionTime": 1.2}, {"damage": 4.5, "accuracy": 0.6, "reactionTime": 0.6}),
-    "zombie_walker": ({"damage": 6.0, "accuracy": 1.0, "reactionTime": 0.8}, {"damage": 10.0, "accuracy": 1.0, "reactionTime": 0.5}),
-    "zombie_runner": ({"damage": 4.0, "accuracy": 1.0, "reactionTime": 0.5}, {"damage": 7.0, "accuracy": 1.0, "reactionTime": 0.3}),
+    "rifleman": ({"damage": 0.8, "accuracy": 0.25, "reactionTime": 1.6}, {"damage": 1.0, "accuracy": 0.3, "reactionTime": 0.9}),
+    "sniper": ({"damage": 2.5, "accuracy": 0.3, "reactionTime": 2.4}, {"damage": 3.0, "accuracy": 0.35, "reactionTime": 1.5}),
+    "heavy": ({"damage": 1.0, "accuracy": 0.25, "reactionTime": 1.8}, {"damage": 1.2, "accuracy": 0.28, "reactionTime": 1.1}),
+    "officer": ({"damage": 1.0, "accuracy": 0.3, "reactionTime": 1.4}, {"damage": 1.2, "accuracy": 0.33, "reactionTime": 0.8}),
+    "zombie_walker": ({"damage": 5.0, "accuracy": 1.0, "reactionTime": 0.8}, {"damage": 8.0, "accuracy": 1.0, "reactionTime": 0.5}),
+    "zombie_runner": ({"damage": 3.0, "accuracy": 1.0, "reactionTime": 0.5}, {"damage": 6.0, "accuracy": 1.0, "reactionTime": 0.3}),
 }
 
 
@@ -85,9 +85,9 @@ STORY = {
             objective="Storm the frozen harbour depot and eliminate all 9 defenders, the sniper on the pier too."),
     7: dict(title="Old Quarter", kind="city block", sites=[("street_block", 0, 0, 0)],
             enemies=[(R, (0, 0)), (R, (0, 1)), (R, (0, 2)), (H, (0, 3)), (R, (0, 4)), (S, (0, 5)), (R, (0, 6)), (H, (0, 7)), (S, (0, 9)), (R, (0, 8))],
-            camera=(-4.6, 4.5, 90), cover=[(0, 3, 0)],
-            objective="House to house: clear the 10 gunmen of the old quarter. A security camera watches the street "
-                      "mouth on the left: stay out of its sight or the alarm ends the mission."),
+            camera=(-4.6, 11, 80), cover=[(0, 3, 0)],
+            objective="Clear the 10 gunmen of the old quarter from the street's mouth. A security camera on the left "
+                      "watches the street from 6 m ahead: stay behind your cover, or its alarm ends the mission."),
     8: dict(title="Quarry", kind="desert compound", sites=[("compound", -4, 24, -8), ("checkpoint", 22, 40, -35)],
             enemies=[(R, (0, 0)), (R, (0, 1)), (S, (0, 2)), (H, (0, 3)), (R, (0, 4)), (R, (0, 5)), (R, (1, 0)), (S, (1, 2)),
                      (H, (1, 1)), (R, (1, 3)), (S, (0, 7))], cover=[(0, 5, 0), (8, 9, -15)],
