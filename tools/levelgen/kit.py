@@ -70,7 +70,7 @@ def compound():
 
 
 COMPOUND_POSTS = [(2.8, 0, -6.3), (0.9, 0, -6.3), (5.5, 4.7, 4.8), (1.8, 0, -3.8), (-10.2, 0, -4.6), (10.1, 0, -3.3),
-                  (-4.2, 0, -7.0), (10.5, 0, 6.5)]
+                  (-4.2, 0, -7.0), (11.5, 0, -5.0)]
 
 
 def checkpoint():
@@ -78,15 +78,15 @@ def checkpoint():
         prop("wall_concrete", "BarrierLeft", -3, 0), prop("wall_concrete", "BarrierRight", 3, 3.5),
         prop("sandbags", "BagsLeft", -3.4, -1.4), prop("sandbags", "BagsRight", 4.2, 2.0),
         prop("watch_tower", "Tower", -8.5, 4), prop("tent", "Tent", 8.5, 7, -90),
-        prop("lamp_post", "Lamp0", 0.6, -1.5), prop("lamp_post", "Lamp1", 6.2, 5.5),
+        prop("lamp_post", "Lamp0", -0.9, -1.5), prop("lamp_post", "Lamp1", 6.2, 5.5),
         prop("barrel", "Barrel0", 1.3, -0.6), prop("barrel_explosive", "Barrel1", 1.9, -0.1),
         prop("crate", "Crate0", 7.2, 2.6, 10), prop("crate", "Crate1", 7.4, 3.7, -5), prop("crate_small", "Crate2", 7.3, 2.6, 30, y=1.0),
         prop("truck", "Truck", -3.5, 11, 90), prop("fence_chainlink", "Fence0", -12, 0), prop("fence_chainlink", "Fence1", 12, 1)]
     return obj("Checkpoint", children=children)
 
 
-CHECKPOINT_POSTS = [(-3.2, 0, -0.8), (4.4, 0, 2.6), (-8.5, 4.7, 4), (8.0, 0, 3.1), (0.2, 0, 2.0), (-0.5, 0, 10.5),
-                    (9.6, 0, 8.8), (-6.0, 0, 12.2)]
+CHECKPOINT_POSTS = [(-3.2, 0, -0.8), (4.4, 0, 2.6), (-8.5, 4.7, 4), (8.0, 0, 3.1), (0.2, 0, 2.0), (0.8, 0, 9.6),
+                    (10.2, 0, 5.0), (-10.5, 0, 8.0)]
 
 
 def forest_camp():
@@ -96,22 +96,22 @@ def forest_camp():
         prop("campfire", "Fire", 0, 0.5), prop("house_cabin", "Cabin", -9, 9.5, 15),
         prop("fence_wood", "Fence0", 8.5, -2.5, 80), prop("fence_wood", "Fence1", -2.5, -5), prop("fence_wood", "Fence2", -6.5, -4.6, -10),
         prop("crate", "Crate0", 3, -1.2), prop("crate_small", "Crate1", 3.1, -1.2, 25, y=1.0),
-        prop("rock_large", "Rock0", 5.5, -6.5, 30), prop("rock_small", "Rock1", 10, -5.5)]
+        prop("rock_large", "Rock0", 4.2, -7.5, 30), prop("rock_small", "Rock1", 10, -5.5)]
     children += [prop("tree_pine", "Pine%d" % i, x, z, i * 37) for i, (x, z) in enumerate(pines)]
     children += [prop("tree_oak", "Oak0", -11, 1), prop("tree_oak", "Oak1", 11.5, 12)]
     return obj("ForestCamp", children=children)
 
 
-FOREST_POSTS = [(-2.5, 0, -4.2), (5.6, 0, -5.2), (0.9, 0, 1.6), (3.2, 0, -0.3), (-6.4, 0, -3.8), (-9.2, 0, 6.6),
-                (9.8, 0, -2.0), (6.5, 0, 5.0), (-4.5, 0, 5.0), (12.5, 0, 10.0)]
+FOREST_POSTS = [(-2.5, 0, -4.2), (6.8, 0, -6.0), (0.9, 0, 1.6), (3.2, 0, -0.3), (-6.4, 0, -3.8), (-9.2, 0, 6.6),
+                (9.8, 0, -2.0), (8.2, 0, 3.0), (-4.5, 0, 5.0), (10.5, 0, 4.5)]
 
 
 def harbour():
     children = [
         prop("warehouse", "Warehouse", 0, 11), prop("container", "Container0", -8.5, 2, 90), prop("container", "Container1", -8.5, 4.6, 90),
         prop("container", "Container2", -8.5, 3.3, 90, y=2.6), prop("container", "Container3", 8.8, 3.5), prop("container", "Container4", 11.5, 3.5),
-        prop("truck", "Truck", 2.8, -0.5, 70), prop("crate", "Crate0", -3, -2.5), prop("crate", "Crate1", -2, -2.6, 15),
-        prop("crate", "Crate2", -2.5, -2.5, 5, y=1.0), prop("barrel", "Barrel0", 6.2, -1.2), prop("barrel_explosive", "Barrel1", 6.8, -0.6),
+        prop("truck", "Truck", 4.6, -0.5, 70), prop("crate", "Crate0", -3, -2.5), prop("crate", "Crate1", -2, -2.6, 15),
+        prop("crate_small", "Crate2", -2.5, -2.5, 5, y=1.0), prop("barrel", "Barrel0", 8.2, -1.6), prop("barrel_explosive", "Barrel1", 8.8, -1.0),
         prop("fence_chainlink", "Fence0", -14, -4), prop("fence_chainlink", "Fence1", -18, -4), prop("fence_chainlink", "Fence2", 15, -4),
         prop("fence_chainlink", "Fence3", 19, -4), prop("pier", "Pier", 14, 14, 90), prop("boat", "Boat", 22.5, 17, 90),
         obj("Water", position=[38, 0.04, 18], components=[{"type": "ModelInstance", "model": "models/water.glb"}]),
@@ -119,8 +119,8 @@ def harbour():
     return obj("Harbour", children=children)
 
 
-HARBOUR_POSTS = [(-3.0, 0, -1.5), (3.8, 0, 1.6), (8.8, 0, 0.2), (-7.0, 0, -0.6), (0.5, 0, 6.2), (16.5, 1.05, 14.0),
-                 (-5.0, 0, 8.0), (12.0, 0, 0.5), (6.5, 0, 0.4)]
+HARBOUR_POSTS = [(-3.6, 0, -1.5), (0.8, 0, 1.8), (8.8, 0, 0.2), (-7.0, 0, -0.6), (0.5, 0, 6.2), (16.5, 1.05, 14.0),
+                 (-5.2, 0, 5.5), (12.0, 0, 0.5), (14.2, 0, 1.0)]
 
 
 def street_block(night=False):

@@ -21,6 +21,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import jsonfmt  # noqa: E402
+import sight  # noqa: E402
 from kit import PIECES, face, obj, place, prop, transform  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -74,9 +75,11 @@ STORY = {
     4: dict(title="Lumber Yard", kind="forest camp", sites=[("forest_camp", 2, 22, 10)],
             enemies=[(R, (0, 0)), (R, (0, 1)), (R, (0, 3)), (R, (0, 4)), (R, (0, 6)), (S, (0, 5)), (O, (0, 2))],
             patrol=[(5, [(-8, 16), (8, 16), (10, 26), (-6, 26)])], cover=[(0, 5, 0)],
-            objective="Fight through the lumber camp: 7 hostiles, one on patrol round the tents, their officer by the fire."),
-    5: dict(title="Checkpoint Delta", kind="checkpoint", sites=[("checkpoint", 0, 20, 0), ("compound", -20, 44, 25)],
-            enemies=[(R, (0, 0)), (R, (0, 1)), (S, (0, 2)), (R, (0, 3)), (H, (0, 4)), (R, (1, 0)), (S, (1, 2)), (R, (1, 5))],
+            checkpoints=[("The fence", (-3, 12)), ("The campfire", (2, 20)), ("The cabin", (-6, 28))],
+            objective="Fight through the lumber camp: follow the markers past the fence to the cabin, and take out "
+                      "its 7 hostiles, one on patrol round the tents, their officer by the fire."),
+    5: dict(title="Checkpoint Delta", kind="checkpoint", sites=[("checkpoint", 0, 20, 0), ("compound", -20, 44, -24)],
+            enemies=[(R, (0, 0)), (R, (0, 1)), (S, (0, 2)), (R, (0, 3)), (H, (0, 4)), (R, (1, 0)), (S, (1, 2)), (R, (-13.0, 0, 34.5))],
             cover=[(0, 4, 0)], intro=([4, 8, -2], [-6, 12, 12], [-10, 13, 22]),
             objective="Break checkpoint Delta and the compound behind it: 8 soldiers, two of them in watch towers."),
     6: dict(title="Frozen Depot", kind="harbour / industrial", sites=[("harbour", 0, 24, 0)],
@@ -88,15 +91,17 @@ STORY = {
             camera=(-4.6, 11, 80), cover=[(0, 3, 0)],
             objective="Clear the 10 gunmen of the old quarter from the street's mouth. A security camera on the left "
                       "watches the street from 6 m ahead: stay behind your cover, or its alarm ends the mission."),
-    8: dict(title="Quarry", kind="desert compound", sites=[("compound", -4, 24, -8), ("checkpoint", 22, 40, -35)],
+    8: dict(title="Quarry", kind="desert compound", sites=[("compound", -4, 24, -9), ("checkpoint", 22, 40, 29)],
             enemies=[(R, (0, 0)), (R, (0, 1)), (S, (0, 2)), (H, (0, 3)), (R, (0, 4)), (R, (0, 5)), (R, (1, 0)), (S, (1, 2)),
                      (H, (1, 1)), (R, (1, 3)), (S, (0, 7))], cover=[(0, 5, 0), (8, 9, -15)],
             objective="The quarry road is their last stronghold outside town: 11 soldiers dug in at the compound and the checkpoint."),
-    9: dict(title="Mountain Pass", kind="forest camp", sites=[("forest_camp", 0, 24, 0), ("checkpoint", -18, 46, 20)],
+    9: dict(title="Mountain Pass", kind="forest camp", sites=[("forest_camp", 0, 24, 0), ("checkpoint", -18, 46, -21)],
             enemies=[(R, (0, 0)), (R, (0, 1)), (R, (0, 2)), (S, (0, 5)), (H, (0, 3)), (R, (0, 4)), (R, (1, 0)), (R, (1, 1)),
                      (S, (1, 2)), (H, (1, 3)), (S, (0, 9)), (O, (0, 7))],
             patrol=[(2, [(-4, 18), (6, 18), (6, 30), (-4, 30)])], cover=[(0, 5, 0)],
-            objective="Hold the mountain pass: the commander's 12 guards hold the camp and the road block above it."),
+            checkpoints=[("The campfire", (2, 20)), ("The cabin", (-5, 29)), ("The road block", (-13, 38))],
+            objective="Take the mountain pass: the commander's 12 guards hold the camp and the road block above it. "
+                      "Follow the markers through the camp to the road block."),
     10: dict(title="Headquarters", kind="city block", sites=[("street_block", 0, 0, 0)],
              enemies=[(R, (0, 0)), (R, (0, 1)), (H, (0, 2)), (R, (0, 3)), (S, (0, 4)), (R, (0, 5)), (H, (0, 6)), (R, (0, 7)),
                       (S, (0, 8)), (H, (0, 9)), (R, (-2.5, 0, 27.5)), (R, (2.2, 0, 21.0)), (O, (0.0, 0, 36.5))],
@@ -246,7 +251,33 @@ def combat_level(root, spec, t):
     children.append(obj("Layout", children=layout))
     if "intro" in spec:
         children.append(flight("Intro", spec["intro"], [20, 0, 0]))
+    if "checkpoints" in spec:
+        children.append(checkpoint_chain(spec["checkpoints"]))
     return obj(root, children=children)
+
+
+def checkpoint_chain(points):
+    """A chain of markers to walk with the distance to the next one shown at the top of the
+    screen; the scene's instance points `_player` at its player."""
+    markers = [obj("C%d" % i, active=False, position=[x, 0.2, z], components=[
+        {"type": "ParticleEmitter", "emissionRate": 30, "startColor": [1, 0.8, 0.1, 1], "startSize": 0.25,
+         "startLifetime": 1.2, "startSpeed": 1.5, "spreadAngle": 20, "gravityModifier": -0.2}])
+        for i, (name, (x, z)) in enumerate(points)]
+    checkpoints = [{"Name": name, "Target": "/Checkpoints/C%d" % i, "ObjectiveText": "Move up: " + name.lower(),
+                    "CompletionDistance": 3, "WaitTime": 1} for i, (name, _) in enumerate(points)]
+    text = lambda name, y, size: obj(name, components=[
+        {"type": "UiRect", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [0, y], "sizeDelta": [400, 30]},
+        {"type": "UiText", "fontSize": size, "alignment": "MiddleCenter", "color": [1, 0.85, 0.3, 1], "raycastTarget": False}])
+    readout = obj("Readout", components=[{"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [800, 600],
+                                          "sortingOrder": 2}],
+                  children=[text("Objective", -78, 16), text("Distance", -100, 18)])
+    return obj("Checkpoints", components=[
+        {"type": "AudioSource", "playOnAwake": False},
+        {"type": "MapManager", "_DistanceShow": "/Checkpoints/Readout/Distance", "Objective": "/Checkpoints/Readout/Objective",
+         "audioSource": "/Checkpoints", "HighlightedColor": [1, 0.75, 0.1, 1], "NormalColor": [1, 1, 1, 1],
+         "CheckPoints": checkpoints,
+         "OnComplete": [{"target": "/Checkpoints/Readout", "op": "SetActive", "arg": False}]}],
+        children=markers + [readout])
 
 
 def clear_of(x, z, sites, margin=2.5):
@@ -258,6 +289,11 @@ def clear_of(x, z, sites, margin=2.5):
             if math.hypot(px - x, pz - z) < (5.5 if big else 1.5) + margin * 0.2:
                 return False
     return True
+
+
+def visible(x, z, solid, eye=(0, 2.6, 0)):
+    """Whether the player sees the head or the chest of someone standing at (x, z) from his start."""
+    return any(not any(sight.hits(eye, (x, h, z), b) for b in solid) for h in (1.72, 1.27))
 
 
 def zombie_level(scene, z):
@@ -280,15 +316,19 @@ def zombie_level(scene, z):
     nwaves = 1 if count <= 6 else 2 if count <= 12 else 3
     wave_of = [i % nwaves for i in range(count)]
     names = ["Wave"] + ["Wave%d" % (w + 1) for w in range(1, nwaves)]
+    solid = sight.boxes(obj("Site", children=site_objects([site])))
     enemies, members = [], [[] for _ in range(nwaves)]
     for i, kind in enumerate(kinds):
         w = wave_of[i]
-        lo, hi = (-65, 65) if nwaves == 1 else (-65 + 130 * w / nwaves, -65 + 130 * (w + 1) / nwaves)
+        # The street is narrow: its dead come up it, not over the roofs.
+        spread = 12 if site[0].startswith("street") else 65
+        lo, hi = -spread + 2 * spread * w / nwaves, -spread + 2 * spread * (w + 1) / nwaves
         for _ in range(200):
-            d = rng.uniform(16, 34) if kind == "zombie_walker" else rng.uniform(26, 40)
+            far = 34 if site[0].startswith("street") else 40
+            d = rng.uniform(16, 34) if kind == "zombie_walker" else rng.uniform(26, far)
             a = math.radians(rng.uniform(lo, hi))
             x, zz = d * math.sin(a), d * math.cos(a)
-            if clear_of(x, zz, [site]):
+            if clear_of(x, zz, [site]) and visible(x, zz, solid):
                 break
         e = enemy("Enemy%d" % (i + 1), kind, (x, 0, zz), z / 9, wave=names[w], active=i < nwaves)
         enemies.append(e)
@@ -433,6 +473,8 @@ def extra_overrides(prefab):
         out.append({"object": "Layout/CameraRig/Cam", "component": "DoneCCTVPlayerDetection", "fields": {"player": "/Player"}})
         out.append({"object": "Layout/CameraRig/Blink", "component": "LightBlink", "fields": {
             "Player": "/Player", "onDie": [{"target": "/GameManager", "component": "GamePlayManager", "op": "GameFailed"}]}})
+    if find(prefab["children"], "Checkpoints") is not None:
+        out.append({"object": "Checkpoints", "component": "MapManager", "fields": {"_player": "/Player"}})
     civ = find(prefab["children"], "Civilians")
     if civ is not None:
         for c in civ["children"]:
@@ -588,11 +630,9 @@ def set_objectives(data, rows):
     if modes is None:
         return
     mm = next(c for c in modes["components"] if c["type"] == "ModeManager")
-    for file, mode, n, _, root, prefab, title, kind, objective, weather in rows:
-        if mode == 1:
-            mm["Objectives"][n] = objective
-        elif mode == 3:
-            mm["ObjectivesZombie"][n] = objective
+    texts = all_objectives()
+    mm["Objectives"] = [texts[1][c] for c in range(10)]
+    mm["ObjectivesZombie"] = [texts[3][z] for z in range(10)]
 
 
 def all_objectives():
