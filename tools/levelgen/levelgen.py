@@ -333,7 +333,7 @@ def zombie_level(scene, z):
         e = enemy("Enemy%d" % (i + 1), kind, (x, 0, zz), z / 9, wave=names[w], active=i < nwaves)
         enemies.append(e)
         members[w].append(e)
-    layout = site_objects([site]) + [prop("campfire", "Campfire", 1.5, 3), place("cover_set", "PlayerCover0", 0, 2.5)]
+    layout = site_objects([site]) + [prop("campfire", "Campfire", -3.5, 2.5), place("cover_set", "PlayerCover0", 0, 4.5)]
     return obj("Zombie%d" % z, children=mission(enemies, waves=list(zip(names, members))) + enemies + [obj("Layout", children=layout)])
 
 
