@@ -158,7 +158,7 @@ ZOMBIE_SITE = {"mission_a": ("street_block_night", 0, 0, 0), "mission_b": ("fore
 # `distance` m on `bearing` degrees; `civilians` walking among them where the objective says.
 STILL = {
     1: dict(site="forest_camp", distance=90, bearing=-6, enemies=[R, R, S], civilians=0,
-            objective="From the ridge, take out the 3 guards of the farm camp, 85 to 100 m away."),
+            objective="From the ridge, take out the 3 guards of the farm camp, 85 to 95 m away."),
     2: dict(site="checkpoint", distance=110, bearing=8, enemies=[R, R, S], civilians=1,
             objective="Eliminate the 3 sentries of the road block. The farmer walking by must not be hit."),
     3: dict(site="compound", distance=120, bearing=-10, enemies=[R, R, S, R], civilians=0,
@@ -168,19 +168,19 @@ STILL = {
     5: dict(site="street_block", distance=130, bearing=-4, enemies=[R, R, O, S], civilians=2,
             objective="Four gunmen hide among the shoppers of the market street. Hit only the gunmen."),
     6: dict(site="compound", distance=170, bearing=6, enemies=[R, R, H, S, R], civilians=0,
-            objective="Five guards at the compound, 160 to 180 m away. Mind the wind of distance: aim high."),
+            objective="Five guards at the desert compound, 165 to 175 m away, one in its watch tower."),
     7: dict(site="harbour", distance=180, bearing=-8, enemies=[R, R, H, O, S], civilians=2,
             objective="The officer meets his 4 bodyguards at the harbour. None may leave; the dock workers must live."),
     8: dict(site="harbour", distance=205, bearing=10, enemies=[R, R, H, S, R, O], civilians=1,
-            objective="Six guards around the depot, 195 to 220 m out. Leave the worker alone."),
+            objective="Six guards around the depot, 205 to 220 m out. Leave the worker alone."),
     9: dict(site="checkpoint", distance=225, bearing=-12, enemies=[R, S, R, H, R, O], civilians=2,
             objective="Clear the six sentries of the mountain road before the convoy passes. Spare the drivers."),
     10: dict(site="harbour", distance=245, bearing=5, enemies=[R, R, S, H, R, S, O], civilians=3,
              objective="Seven guards on the quay, the farthest 260 m away. Civilians walk the quay: hit only the guards."),
     11: dict(site="compound", distance=260, bearing=-6, enemies=[R, S, R, H, S, R, O], civilians=2,
-             objective="Seven of the commander's guards hold the compound on the ridge, 250 to 275 m away. Spare the servants."),
+             objective="Seven of the commander's guards hold the compound on the far ridge, 255 to 265 m away. Spare the servants."),
     12: dict(site="compound", distance=285, bearing=3, enemies=[R, S, R, H, S, R, H, O], civilians=3,
-             objective="The commander himself and his 7 guards, 275 to 300 m out. End it, and hit no one else."),
+             objective="The commander himself and his 7 guards, 280 to 290 m out. End it, and hit no one else."),
 }
 
 # The story's cut scenes (scene B): camera flights over the level with a caption.
