@@ -70,8 +70,10 @@ STORY = {
             enemies=[(R, (0, 0)), (R, (0, 1)), (R, (0, 2)), (R, (0, 4)), (S, (0, 5))], cover=[(-2, 5, 0)],
             objective="Strike the supply camp in the snow: eliminate its 5 soldiers, the sniper by the cabin too."),
     3: dict(title="Dust Road", kind="desert compound", sites=[("compound", 0, 26, 0)],
-            enemies=[(R, (0, 0)), (R, (0, 1)), (S, (0, 2)), (H, (0, 3)), (R, (0, 4)), (R, (0, 5))], cover=[(1, 5, 0)],
-            objective="Take the compound on the dust road: 6 soldiers, a sniper in the watch tower."),
+            enemies=[(R, (0, 0)), (R, (0, 1)), (S, (0, 2)), (H, (0, 6)), (R, (0, 4)), (R, (0, 5))], cover=[(1, 5, 0)],
+            gate=dict(at=(2, 21), open_to=(5.9, 21.7), zone=(2, 15, 10, 6)),
+            objective="Take the compound on the dust road: 6 soldiers, a sniper in the watch tower. "
+                      "Its gate slides open when you come up the road."),
     4: dict(title="Lumber Yard", kind="forest camp", sites=[("forest_camp", 2, 22, 10)],
             enemies=[(R, (0, 0)), (R, (0, 1)), (R, (0, 3)), (R, (0, 4)), (R, (0, 6)), (S, (0, 5)), (O, (0, 2))],
             patrol=[(5, [(-8, 16), (8, 16), (10, 26), (-6, 26)])], cover=[(0, 5, 0)],
@@ -253,7 +255,24 @@ def combat_level(root, spec, t):
         children.append(flight("Intro", spec["intro"], [20, 0, 0]))
     if "checkpoints" in spec:
         children.append(checkpoint_chain(spec["checkpoints"]))
+    if "gate" in spec:
+        children += gate(**spec["gate"])
     return obj(root, children=children)
+
+
+def gate(at, open_to, zone):
+    """A sliding gate (an adobe wall piece) that opens when the player walks into the zone in
+    front of it. Door positions are the level's own: the level root stays at the scene's origin."""
+    (x, z), (ox, oz), (zx, zz, w, d) = at, open_to, zone
+    door = prop("wall_adobe", "Gate", x, z)
+    door["components"] = [{"type": "AudioSource", "playOnAwake": False, "spatialBlend": 1},
+                          {"type": "DoorManager", "IsClosed": True, "StartValue": [x, 0, z], "MidValue": [x, 0, oz],
+                           "EndValue": [ox, 0, oz]}]
+    trigger = obj("GateZone", position=[zx, 1.5, zz], components=[
+        {"type": "BoxVolume", "isTrigger": True, "size": [w, 3, d]},
+        {"type": "QX_SimpleTrigger", "layerToDetect": [13],
+         "onTriggerEnter": [{"target": "/Gate", "component": "DoorManager", "op": "OpenDoorManual"}]}])
+    return [door, trigger]
 
 
 def checkpoint_chain(points):
@@ -418,6 +437,10 @@ MATERIALS = {"rock": {"shader": "Diffuse", "colors": {"_Color": [0.47, 0.44, 0.3
 def write_env():
     env = os.path.join(CONTENT, "prefabs", "env")
     os.makedirs(os.path.join(env, "materials"), exist_ok=True)
+    os.makedirs(os.path.join(env, "sounds"), exist_ok=True)
+    jsonfmt.write(os.path.join(env, "sounds", "door.clip.json"),
+                  {"synth": {"wave": "saw", "frequency": 70.0, "duration": 0.9, "volume": 0.45, "attack": 0.05, "decay": 0.5,
+                             "sweep": 45.0}}, "// Doors and gates opening and closing: a low scrape.")
     for name, m in MATERIALS.items():
         jsonfmt.write(os.path.join(env, "materials", name + ".material.json"), m)
     for t, what in TERRAIN.items():
@@ -545,6 +568,9 @@ def set_environment(scene, data):
     player shoots from and a valley floor that reaches the far targets."""
     objects = data["objects"]
     still = scene.startswith("still")
+    gm = find(objects, "GameManager")
+    refs = next(c for c in gm["components"] if c["type"] == "GlobalRefrenceManager")
+    refs["DoorOpenClose"] = "prefabs/env/sounds/door.clip.json"
     sun = find(objects, "Sun")
     sun.clear()
     sun.update(SUN)
