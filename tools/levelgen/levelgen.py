@@ -190,7 +190,7 @@ CUT_SCENES = {
     "CutSceneLevel2And6": ("Intel: the enemy's supply line runs through these camps. Hit them before the passes close.",
                            [0, 14, -10], [14, 10, 14], [0, 3, 0]),
     "CutSceneLevel9": ("The commander is moving through the mountain pass. This is our only chance to reach him.",
-                       [-20, 16, 60], [10, 10, 30], [0, 3, 0]),
+                       [4, 12, -8], [-8, 14, 16], [-8, 12, 26]),
 }
 
 
@@ -510,7 +510,7 @@ def extra_overrides(prefab):
 def cut_scene(name, old):
     caption, start, mid, end = CUT_SCENES[name]
     # The story's cut scenes play in the snow: the camera clears to the snow weather's colour.
-    o = flight(name, (start, mid, end), [24, 150 if name.endswith("9") else 0, 0], active=False, seconds=2.2,
+    o = flight(name, (start, mid, end), [24, -18 if name.endswith("9") else 0, 0], active=False, seconds=2.2,
                background=[0.84, 0.88, 0.93, 1])
     if old.get("active") is not False:
         o.pop("active", None)
@@ -574,7 +574,7 @@ def set_environment(scene, data):
     sun = find(objects, "Sun")
     sun.clear()
     sun.update(SUN)
-    hills_scale, hills_at = ([12, 3, 12], [0, -1.2, 150]) if still else ([4, 1.6, 4], [0, -0.4, 0])
+    hills_scale, hills_at = ([12, 3, 12], [0, -1.2, 150]) if still else ([5.5, 1.8, 5.5], [0, -0.45, 10])
     hills = {"name": "Hills", "children": [
         {"prefab": "prefabs/env/terrain_forest.prefab.json", "name": "Green", "position": hills_at, "scale": hills_scale},
         {"prefab": "prefabs/env/terrain_desert.prefab.json", "name": "Bare", "active": False, "position": hills_at, "scale": hills_scale}]}
@@ -590,7 +590,7 @@ def set_environment(scene, data):
         ground["scale"] = [700, 1, 700]
     else:
         ground.pop("position", None)
-        ground["scale"] = [150, 1, 150]
+        ground["scale"] = [200, 1, 200]
     # The ground the player stands on reaches past the drawn ground; the navigation mesh covers
     # only where the levels are played (it is built from every static volume in reach, and its
     # cost grows with its area). A kinematic body keeps the wide floor, the ridge and the
