@@ -233,6 +233,17 @@ def flight(name, legs, rotation, active=True, seconds=1.6, background=None):
         {"type": "CamTransition", "Time": seconds, "StartValue": start, "MidValue": mid, "EndValue": end}])
 
 
+def delayed_flight(name, path, legs, rotation, seconds=1.6, background=None):
+    """A camera flight that starts a moment after its object is switched on, once the scene's
+    start-up (the indicator display among it) has run: the flight itself is the child `Flight`."""
+    f = flight("Flight", legs, rotation, active=False, seconds=seconds, background=background)
+    return obj(name, components=[
+        {"type": "QX_EventWithDelay", "events": [
+            {"delay": 0.3, "onDoEvent": [{"target": path + "/Flight", "op": "SetActive", "arg": True}]}]},
+        {"type": "OnEnableEvent", "Enable": [{"target": path, "component": "QX_EventWithDelay", "op": "DoEvent", "arg": 0}]}],
+        children=[f])
+
+
 def mission(enemies, waves=()):
     """The kill counter over every enemy; `waves` are (name, enemies) brought in one by one."""
     names = ["/" + e["name"] for e in enemies]
@@ -252,7 +263,7 @@ def combat_level(root, spec, t):
         layout.append(place("camera_rig", "CameraRig", x, z, yaw))
     children.append(obj("Layout", children=layout))
     if "intro" in spec:
-        children.append(flight("Intro", spec["intro"], [20, 0, 0]))
+        children.append(delayed_flight("Intro", "/Intro", spec["intro"], [20, 0, 0]))
     if "checkpoints" in spec:
         children.append(checkpoint_chain(spec["checkpoints"]))
     if "gate" in spec:
@@ -510,11 +521,12 @@ def extra_overrides(prefab):
 def cut_scene(name, old):
     caption, start, mid, end = CUT_SCENES[name]
     # The story's cut scenes play in the snow: the camera clears to the snow weather's colour.
-    o = flight(name, (start, mid, end), [24, -18 if name.endswith("9") else 0, 0], active=False, seconds=2.2,
-               background=[0.84, 0.88, 0.93, 1])
-    if old.get("active") is not False:
-        o.pop("active", None)
-    o["children"] = [obj("Caption", components=[{"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [800, 600],
+    path = "/LevelMode/LevelContent/" + name
+    o = delayed_flight(name, path, (start, mid, end), [24, -18 if name.endswith("9") else 0, 0], seconds=2.2,
+                       background=[0.84, 0.88, 0.93, 1])
+    if old.get("active") is False:
+        o["active"] = False
+    o["children"] += [obj("Caption", components=[{"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [800, 600],
                                                   "sortingOrder": 3}], children=[
         obj("Band", components=[{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
                                  "anchoredPosition": [0, 40], "sizeDelta": [0, 90]},
@@ -522,7 +534,7 @@ def cut_scene(name, old):
             obj("Text", components=[{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-60, -20]},
                                     {"type": "UiText", "text": caption, "fontSize": 22, "alignment": "MiddleCenter",
                                      "color": [1, 1, 1, 1]}])])])]
-    o["components"][1]["OnComplete"] = [{"target": "/LevelMode/LevelContent/%s/Caption" % name, "op": "SetActive", "arg": False}]
+    o["children"][0]["components"][1]["OnComplete"] = [{"target": path + "/Caption", "op": "SetActive", "arg": False}]
     return o
 
 
@@ -568,6 +580,10 @@ def set_environment(scene, data):
     player shoots from and a valley floor that reaches the far targets."""
     objects = data["objects"]
     still = scene.startswith("still")
+    # The target-indicator display: its canvas is what camera flights hide while they run.
+    if not still and find(objects, "Indicators") is None:
+        objects.insert(objects.index(find(objects, "AlwaysActive")) + 1, {
+            "name": "Indicators", "components": [{"type": "TargetIndicatorViewer"}, {"type": "IndicatorSetting"}]})
     gm = find(objects, "GameManager")
     refs = next(c for c in gm["components"] if c["type"] == "GlobalRefrenceManager")
     refs["DoorOpenClose"] = "prefabs/env/sounds/door.clip.json"
