@@ -354,8 +354,8 @@ def zombie_level(scene, z):
         spread = 12 if site[0].startswith("street") else 65
         lo, hi = -spread + 2 * spread * w / nwaves, -spread + 2 * spread * (w + 1) / nwaves
         for _ in range(200):
-            far = 34 if site[0].startswith("street") else 40
-            d = rng.uniform(16, 34) if kind == "zombie_walker" else rng.uniform(26, far)
+            # In the zombie weather's fog a figure shows from about 25 m: they come out of it.
+            d = rng.uniform(14, 28) if kind == "zombie_walker" else rng.uniform(20, 32)
             a = math.radians(rng.uniform(lo, hi))
             x, zz = d * math.sin(a), d * math.cos(a)
             if clear_of(x, zz, [site]) and visible(x, zz, solid):
