@@ -22,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import jsonfmt  # noqa: E402
 import sight  # noqa: E402
-from kit import PIECES, face, obj, place, prop, transform  # noqa: E402
+from kit import PIECES, POPUPS, face, obj, place, prop, transform  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 CONTENT = os.path.join(ROOT, "content")
@@ -223,6 +223,26 @@ def patrol_objects(patrols, enemies):
     return [obj("Routes", children=routes)] if routes else []
 
 
+def popup_objects(sites, spec, enemies):
+    """Cover pop-ups: an enemy at a post with a hiding place switches between the two."""
+    places = []
+    for i, (kind, where) in enumerate(spec["enemies"]):
+        if len(where) != 2:
+            continue
+        piece, x, z, yaw = sites[where[0]]
+        hide = POPUPS.get(piece, {}).get(where[1])
+        if hide is None:
+            continue
+        n = i + 1
+        hx, hy, hz = transform(hide, x, z, yaw)
+        ox, oy, oz = enemies[i]["position"]
+        places.append(obj("Cover%d" % n, children=[obj("In", position=[hx, hy, hz]), obj("Out", position=[ox, oy, oz])]))
+        enemies[i].setdefault("components", []).append(
+            {"type": "DynamicCoverSwitch", "LocationSwitch": True, "Target": "/Enemy%d" % n,
+             "CoverLocation": "/Popups/Cover%d/In" % n, "UnCoverLocation": "/Popups/Cover%d/Out" % n})
+    return [obj("Popups", children=places)] if places else []
+
+
 def flight(name, legs, rotation, active=True, seconds=1.6, background=None):
     start, mid, end = legs
     camera = {"type": "Camera", "fieldOfView": 55}
@@ -256,7 +276,7 @@ def mission(enemies, waves=()):
 def combat_level(root, spec, t):
     sites = spec["sites"]
     enemies = [enemy("Enemy%d" % (i + 1), kind, site_post(sites, where), t) for i, (kind, where) in enumerate(spec["enemies"])]
-    children = mission(enemies) + enemies + patrol_objects(spec.get("patrol", []), enemies)
+    children = mission(enemies) + enemies + patrol_objects(spec.get("patrol", []), enemies) + popup_objects(sites, spec, enemies)
     layout = site_objects(sites) + cover_objects(spec.get("cover", []))
     if "camera" in spec:
         x, z, yaw = spec["camera"]
