@@ -1,5 +1,7 @@
 // The shipped player rig prefab: the rig's parts, the shop's line-up in its slots, and a weapon
 // that fires from it.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/physics/physics_world.h"
@@ -13,6 +15,7 @@
 #include "platform/shooter/movement_controller.h"
 #include "platform/shooter/object_pool.h"
 #include "platform/shooter/weapon_holder.h"
+#include "shared/progress_keys.h"
 #include "weapons/auto_shoot.h"
 #include "weapons/kill_camera.h"
 #include "weapons/sights.h"
@@ -73,8 +76,10 @@ TEST(PlayerRigPrefab, AssemblesACompleteRigWithTheLineUp) {
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->object().getComponentInParent<FpsPlayer>(), fps);
     EXPECT_TRUE(fps->movement->grounded);
-    EXPECT_TRUE(holder->slot(0)->activeSelf());
-    EXPECT_FALSE(holder->slot(1)->activeSelf());
+    // No stored choice yet: the stored weapon 0 + 1, the pistol.
+    EXPECT_EQ(holder->currentWeaponIndex, 1);
+    EXPECT_FALSE(holder->slot(0)->activeSelf());
+    EXPECT_TRUE(holder->slot(1)->activeSelf());
 
     // Every weapon of the line-up can be selected and used without a failure in the log.
     fps->input->readDevice = false;
@@ -90,6 +95,33 @@ TEST(PlayerRigPrefab, AssemblesACompleteRigWithTheLineUp) {
         WeaponBehavior* w = weaponAt(slot);
         EXPECT_GT(w->shootStartTime, 2) << "it fired";
     }
+}
+
+TEST(PlayerRigPrefab, StartsWithTheStoredChoiceAndOffersOwnedWeaponsOnly) {
+    const std::string text = R"({"scene": "RigPrefab", "objects": [
+        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxVolume", "size": [50, 1, 50]}]},
+        {"prefab": "prefabs/player_rig.prefab.json", "name": "Player", "position": [0, 1.2, 0]}
+    ]})";
+    EngineOptions options;
+    options.contentDir = LONGSHOT_SOURCE_DIR "/content";
+    Engine e(std::move(options));
+    PhysicsWorld::of(e);
+    e.prefs().setInt(keys::CurrentSelectedGun, 4);  // the sniper rifle, bought
+    e.prefs().setString(keys::weaponIsUnlock(4), keys::UnLocked);
+    e.prefs().setString(keys::weaponIsUnlock(1), keys::UnLocked);
+    e.loadSceneText(text);
+    e.runFrames(2);
+    WeaponHolder* holder = e.findObject("/Player")->getComponent<FpsPlayer>()->weaponHolder.get();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->currentWeaponIndex, 5);
+    EXPECT_TRUE(holder->slot(5)->activeInHierarchy());
+    // The hands, the free starter (shop 6, slot 7) and the two bought weapons.
+    std::vector<int> offered;
+    for (int slot = 0; slot < holder->slotCount(); ++slot)
+        if (holder->selectable(slot)) offered.push_back(slot);
+    EXPECT_EQ(offered, (std::vector<int>{0, 2, 5, 7}));
+    EXPECT_EQ(holder->cycleTarget(1), 7);
+    EXPECT_EQ(holder->cycleTarget(-1), 2);
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(RigTest, HolderSelectsTheHookSlotAtStartAndInitialisesItsWeapon) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WeaponHolder::startSlotHook() = c.installHook ? std::function<int()>([&] { return c.hookSlot; }) : nullptr;
+        WeaponHolder::startSlotHook() = c.installHook ? std::function<int(const WeaponHolder&)>([&](const WeaponHolder&) { return c.hookSlot; }) : nullptr;
         Rig r = rig(Vec3(0), 3);
         engine.runFrames(1);
         for (int i = 0; i < 3; ++i) {
@@ -239,7 +239,7 @@ TEST_F(RigTest, ThePlayerPicksWeaponsByDigitAndCyclesOverTheSelectableSlots) {
     EXPECT_EQ(r.holder->currentWeaponIndex, 3);
 
     // The game's ownership rule: only slots 0, 1 and 3 may be picked.
-    WeaponHolder::selectableHook() = [](int slot) { return slot == 0 || slot == 1 || slot == 3; };
+    WeaponHolder::selectableHook() = [](const WeaponHolder&, int slot) { return slot == 0 || slot == 1 || slot == 3; };
     auto press = [&](bool InputState::*flag) {
         r.input->*flag = true;
         engine.runFrames(1);
