@@ -95,14 +95,14 @@ void FpsPlayer::bulletTimePeriod(float seconds) {
 void FpsPlayer::update() {
     updateBulletTime();
     showMainAmmoCounter();
-    showCrosshair();
+    refreshCrosshair();
     if (hitNoticeEnd_ >= 0 && engine().clock().realTime() >= hitNoticeEnd_) {
         hitNoticeEnd_ = -1;
         if (SceneObject* n = hitNotice.get()) n->setActive(false);
     }
 }
 
-void FpsPlayer::showCrosshair() {
+void FpsPlayer::refreshCrosshair() {
     SceneObject* c = crosshair.get();
     if (!c) return;
     bool shown = true;

@@ -85,6 +85,8 @@ public:
     void setBulletTime(bool on);
     // Fills every unset part link.
     void resolveParts();
+    // Shows or hides `crosshair` as the current weapon wants (done each frame).
+    void refreshCrosshair();
 
 protected:
     void awake() override;
@@ -92,7 +94,6 @@ protected:
 
 private:
     void updateBulletTime();
-    void showCrosshair();
     void showMainAmmoCounter();
     void refreshHealthText();
 

@@ -291,6 +291,27 @@ TEST_F(RigTest, AnEmptySlotGivesNoCurrentWeapon) {
     EXPECT_EQ(r.fps->currentWeapon(), nullptr);
 }
 
+TEST_F(RigTest, TheCrosshairFollowsTheWeaponsWishAtTheHipAndWhileAiming) {
+    Rig r = rig();
+    SceneObject* cross = scene->createObject("Crosshair");
+    r.fps->crosshair = cross;
+    struct Case {
+        bool weapon, zoomed, atHip, aiming, shown;
+    } cases[] = {
+        {true, false, true, false, true},  {true, true, true, false, false}, {true, true, false, true, true},
+        {true, false, false, true, false}, {false, true, false, false, true},
+    };
+    engine.runFrames(1);
+    for (const Case& c : cases) {
+        r.guns[0]->settings.showAimingCrosshair = c.atHip;
+        r.guns[0]->settings.showZoomedCrosshair = c.aiming;
+        r.holder->slot(0)->setActive(c.weapon);
+        r.fps->zoomed = c.zoomed;
+        r.fps->refreshCrosshair();
+        EXPECT_EQ(cross->activeSelf(), c.shown) << c.weapon << c.zoomed << c.atHip << c.aiming;
+    }
+}
+
 // ---- camera mover ----------------------------------------------------------------------------
 
 TEST_F(RigTest, CinemaViewHidesThePlayersPartsAndASecondToggleRestoresThem) {
