@@ -168,7 +168,7 @@ TEST(PlayerRigPrefab, TheWeaponCameraDrawsEveryHeldWeaponWithItsArmsOnTheGrips) 
             ++drawn;
         }
         EXPECT_GT(drawn, 1) << "the model and the arms";
-        SceneObject* hands = w->weaponMesh->findChild("Hands");
+        SceneObject* hands = w->weaponMesh->findChild("Anim/Hands");
         ASSERT_NE(hands, nullptr);
         auto* pose = hands->getComponent<HandsPose>();
         ASSERT_NE(pose, nullptr);
