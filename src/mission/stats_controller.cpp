@@ -14,6 +14,7 @@
 #include "shared/progress_keys.h"
 #include "shared/qx_attributes.h"
 #include "shared/single_instance.h"
+#include "weapons/weapon_behavior.h"
 
 namespace longshot {
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr float kStillAndZombieBonus = 1000;
 constexpr float kStillAndZombieXp = 5;
+constexpr int kAmmoChallenge = 8;  // its counter shows the ammunition used
 
 GamePlayManager& runManager() { return need(GamePlayManager::Instance(), "GamePlayManager"); }
 
@@ -125,9 +127,19 @@ void StatsController::ShowResults() {
 
 void StatsController::ContinueEnable() { need(Continue, "Continue").setActive(true); }
 
-void StatsController::ShowAmmo() {}
+void StatsController::ShowAmmo() {
+    // The weapon is found on the first frame; the counter starts on the next.
+    WeaponBehavior* gun = Gun.get();
+    if (!gun) {
+        Gun = engine().findFirst<WeaponBehavior>();
+        return;
+    }
+    need(Display, "Display").text = statText(static_cast<std::int32_t>(gun->AmmoUsed));
+}
 
-void StatsController::lateUpdate() {}
+void StatsController::lateUpdate() {
+    if (inChallenge(engine().prefs(), kAmmoChallenge)) ShowAmmo();
+}
 
 LONGSHOT_REGISTER(StatsController) {
     registerComponent<StatsController, QX_Behaviour>("StatsController")
@@ -147,6 +159,7 @@ LONGSHOT_REGISTER(StatsController) {
         .field("UIParent", &StatsController::UIParent)
         .field("Display", &StatsController::Display)
         .field("Player", &StatsController::Player)
+        .field("Gun", &StatsController::Gun)
         .op("KillEvent", &StatsController::KillEvent)
         .op("HeadShotEvent", &StatsController::HeadShotEvent)
         .op("CheckChallengeCompletion", &StatsController::CheckChallengeCompletion)

@@ -3,6 +3,7 @@
 #include "mission/mission_rules.h"
 #include "platform/runtime/guard.h"
 #include "rules_fixture.h"
+#include "weapons/weapon_behavior.h"
 
 namespace longshot {
 namespace {
@@ -132,6 +133,30 @@ TEST_F(Stats, AmmoUsedCompletesTheRun) {
     buildMission(keys::ChallengeMode, 0);
     stats->AmmoUsed(17);
     EXPECT_TRUE(gm->IsCompleted);
+}
+
+TEST_F(Stats, ChallengeEightShowsTheAmmunitionUsedFromTheSecondFrame) {
+    for (int challenge : {8, 7}) {
+        SCOPED_TRACE(challenge);
+        prefs().setInt(keys::CurrentChallenge, challenge);
+        buildMission(keys::ChallengeMode, 0);
+        auto* gun = scene().createObject("Gun")->addComponent<WeaponBehavior>();
+        gun->ammo = 90;
+        gun->bulletsLeft = 30;
+        display->text = "";
+        engine->frame();  // finds the weapon; the counter starts on the next frame
+        EXPECT_EQ(stats->Gun.get(), challenge == 8 ? gun : nullptr);
+        EXPECT_EQ(display->text, "");
+        gun->bulletsLeft = 26;  // four shots
+        engine->frame();
+        engine->frame();
+        EXPECT_EQ(display->text, challenge == 8 ? "4" : "");
+        gun->ammo = 60;  // a reload and 30 more
+        engine->frame();
+        engine->frame();
+        EXPECT_EQ(display->text, challenge == 8 ? "34" : "");
+        EXPECT_FALSE(gm->isFailed());
+    }
 }
 
 // ---- the player's hits ----------------------------------------------------------------------
