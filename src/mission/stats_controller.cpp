@@ -50,6 +50,8 @@ void StatsController::awake() {
     XPGain = 0;
     _50mKills = 0;
     _200mKills = 0;
+    // The selection does not change during a run: read once, not from the store every frame.
+    showsAmmo_ = inChallenge(engine().prefs(), kAmmoChallenge);
     if (engine().prefs().getInt(keys::Mode, 0) == keys::ChallengeMode) need(UIParent, "UIParent").setActive(true);
     Player = engine().findFirst<FpsPlayer>();
 }
@@ -138,7 +140,7 @@ void StatsController::ShowAmmo() {
 }
 
 void StatsController::lateUpdate() {
-    if (inChallenge(engine().prefs(), kAmmoChallenge)) ShowAmmo();
+    if (showsAmmo_) ShowAmmo();
 }
 
 LONGSHOT_REGISTER(StatsController) {

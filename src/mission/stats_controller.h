@@ -50,6 +50,9 @@ public:
 protected:
     void awake() override;
     void lateUpdate() override;
+
+private:
+    bool showsAmmo_ = false;  // challenge 8: the counter shows the ammunition used
 };
 
 // Plain decimal text of the tally and counters: ints as digits, floats in shortest form.
