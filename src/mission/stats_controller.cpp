@@ -130,9 +130,11 @@ void StatsController::ShowResults() {
 void StatsController::ContinueEnable() { need(Continue, "Continue").setActive(true); }
 
 void StatsController::ShowAmmo() {
-    // The weapon is found on the first frame; the counter starts on the next.
+    // The weapon is found on one frame and the counter starts on the next. A weapon the player has
+    // put away (the empty hands the rig starts with, or a switch of weapons) is looked for again,
+    // so the counter follows the weapon in hand.
     WeaponBehavior* gun = Gun.get();
-    if (!gun) {
+    if (!gun || !gun->isActiveAndEnabled()) {
         Gun = engine().findFirst<WeaponBehavior>();
         return;
     }

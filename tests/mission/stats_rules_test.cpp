@@ -157,6 +157,25 @@ TEST_F(Stats, ChallengeEightShowsTheAmmunitionUsedFromTheSecondFrame) {
         EXPECT_EQ(display->text, challenge == 8 ? "34" : "");
         EXPECT_FALSE(gm->isFailed());
     }
+
+    // The weapon put away and another taken: the counter follows the one in hand.
+    prefs().setInt(keys::CurrentChallenge, 8);
+    buildMission(keys::ChallengeMode, 0);
+    SceneObject* other = scene().createObject("Other");
+    other->setActive(false);
+    auto* second = other->addComponent<WeaponBehavior>();
+    second->ammo = 50;
+    second->bulletsLeft = 10;
+    auto* first = scene().createObject("Gun")->addComponent<WeaponBehavior>();
+    first->ammo = 90;
+    first->bulletsLeft = 30;
+    engine->runFrames(3);
+    EXPECT_EQ(display->text, "0");
+    first->object().setActive(false);
+    other->setActive(true);
+    engine->runFrames(2);  // one frame to find it, one to show it
+    EXPECT_EQ(stats->Gun.get(), second);
+    EXPECT_EQ(display->text, "20");
 }
 
 // ---- the player's hits ----------------------------------------------------------------------
