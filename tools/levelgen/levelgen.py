@@ -264,6 +264,21 @@ def delayed_flight(name, path, legs, rotation, seconds=1.6, background=None):
         children=[f])
 
 
+def arrival_banner(objective, path="/Arrival", seconds=6):
+    """The level's objective across the top of the screen for the first seconds of the run."""
+    return obj("Arrival", components=[
+        {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [800, 600], "sortingOrder": 2},
+        {"type": "QX_EventWithDelay", "events": [{"delay": seconds, "onDoEvent": [{"target": path, "op": "SetActive", "arg": False}]}]},
+        {"type": "OnEnableEvent", "Enable": [{"target": path, "component": "QX_EventWithDelay", "op": "DoEvent", "arg": 0}]}],
+        children=[obj("Band", components=[
+            {"type": "UiRect", "anchorMin": [0.15, 1], "anchorMax": [0.85, 1], "pivot": [0.5, 1], "anchoredPosition": [0, -96],
+             "sizeDelta": [0, 50]},
+            {"type": "UiImage", "color": [0.05, 0.08, 0.14, 0.45], "raycastTarget": False}], children=[
+            obj("Text", components=[{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-24, -8]},
+                                    {"type": "UiText", "text": objective, "fontSize": 15, "alignment": "MiddleCenter",
+                                     "color": [1, 1, 1, 1], "raycastTarget": False}])])])
+
+
 def mission(enemies, waves=()):
     """The kill counter over every enemy; `waves` are (name, enemies) brought in one by one."""
     names = ["/" + e["name"] for e in enemies]
@@ -288,6 +303,8 @@ def combat_level(root, spec, t):
         children.append(checkpoint_chain(spec["checkpoints"]))
     if "gate" in spec:
         children += gate(**spec["gate"])
+    if "title" in spec and root.startswith("Level"):
+        children.append(arrival_banner(spec["objective"]))
     return obj(root, children=children)
 
 
@@ -320,7 +337,7 @@ def checkpoint_chain(points):
         {"type": "UiText", "fontSize": size, "alignment": "MiddleCenter", "color": [1, 0.85, 0.3, 1], "raycastTarget": False}])
     readout = obj("Readout", components=[{"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [800, 600],
                                           "sortingOrder": 2}],
-                  children=[text("Objective", -78, 16), text("Distance", -100, 18)])
+                  children=[text("Objective", -162, 16), text("Distance", -184, 18)])
     return obj("Checkpoints", components=[
         {"type": "AudioSource", "playOnAwake": False},
         {"type": "MapManager", "_DistanceShow": "/Checkpoints/Readout/Distance", "Objective": "/Checkpoints/Readout/Objective",
@@ -420,6 +437,7 @@ def still_level(s):
         walkers += civilian(n, [(px + ox - 4, pz + oz - 2), (px + ox + 4, pz + oz - 1), (px + ox + 1, pz + oz + 3)])
     if walkers:
         children.append(obj("Civilians", children=walkers))
+    children.append(arrival_banner(spec["objective"]))
     return obj("Still%d" % s, children=children)
 
 
