@@ -18,6 +18,7 @@
 #include "platform/shooter/input_state.h"
 #include "platform/shooter/movement_controller.h"
 #include "platform/shooter/object_pool.h"
+#include "platform/shooter/sights_controller.h"
 #include "platform/shooter/weapon_holder.h"
 #include "shared/progress_keys.h"
 #include "weapons/auto_shoot.h"
@@ -183,6 +184,36 @@ TEST(PlayerRigPrefab, TheWeaponCameraDrawsEveryHeldWeaponWithItsArmsOnTheGrips) 
             EXPECT_LT(glm::distance(hand->transform().position(), want), 1e-3f) << node;
         }
     }
+}
+
+TEST(PlayerRigPrefab, AHeldGunDipsForItsReloadAndComesBackUp) {
+    const std::string text = R"({"scene": "RigPrefab", "objects": [
+        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxVolume", "size": [50, 1, 50]}]},
+        {"prefab": "prefabs/player_rig.prefab.json", "name": "Player", "position": [0, 1.2, 0]}
+    ]})";
+    EngineOptions options;
+    options.contentDir = LONGSHOT_SOURCE_DIR "/content";
+    Engine e(std::move(options));
+    PhysicsWorld::of(e);
+    e.prefs().setInt(keys::CurrentSelectedGun, 6);  // the assault rifle
+    e.loadSceneText(text);
+    FpsPlayer* fps = e.findObject("/Player")->getComponent<FpsPlayer>();
+    fps->input->readDevice = false;
+    e.runSeconds(2.5);
+    auto* rifle = dynamic_cast<WeaponBehavior*>(fps->currentWeapon());
+    ASSERT_NE(rifle, nullptr);
+    SceneObject* anim = rifle->weaponMesh->findChild("Anim");
+    ASSERT_NE(anim, nullptr);
+    auto tilt = [&] { return glm::degrees(glm::angle(anim->transform().localRotation())); };
+    EXPECT_LT(tilt(), 0.5f);
+
+    rifle->bulletsLeft = 0;  // the automatic reload starts
+    e.runSeconds(0.6);
+    EXPECT_TRUE(fps->sights->reloading);
+    EXPECT_GT(tilt(), 20.0f) << "dipped while the magazine goes in";
+    e.runSeconds(rifle->reloadTime);
+    EXPECT_EQ(rifle->bulletsLeft, rifle->bulletsPerClip);
+    EXPECT_LT(tilt(), 0.5f) << "back up once loaded";
 }
 
 }  // namespace
