@@ -480,7 +480,8 @@ def levels():
 # ---- writing ----------------------------------------------------------------------------------------
 
 TERRAIN = {"desert": "the desert", "forest": "the forest"}
-MATERIALS = {"rock": {"shader": "Diffuse", "colors": {"_Color": [0.47, 0.44, 0.39, 1]}}}
+MATERIALS = {"rock": {"shader": "Diffuse", "colors": {"_Color": [0.47, 0.44, 0.39, 1]}},
+             "snow_hills": {"shader": "Diffuse", "colors": {"_Color": [0.9, 0.92, 0.96, 1]}}}
 
 
 def write_env():
@@ -499,6 +500,12 @@ def write_env():
             "// The hills round a level: %s terrain tile stretched wide, its flat middle sunk just under the\n"
             "// scene's drawn ground so that only the rising edges show past the play area.\n"
             "// Written by tools/levelgen/levelgen.py." % what)
+    jsonfmt.write(os.path.join(env, "terrain_snow.prefab.json"), {"prefab": {
+        "name": "Terrain", "position": [0, -0.4, 0], "scale": [4, 1.6, 4],
+        "components": [{"type": "ModelInstance", "model": "models/terrain_forest.glb", "materials": [
+            {"name": "VertexColour", "material": "prefabs/env/materials/snow_hills.material.json"}]}]}},
+        "// The hills round a level under snow: the forest tile with its painted colours replaced by snow.\n"
+        "// Written by tools/levelgen/levelgen.py.")
     for name, (make, posts, what) in PIECES.items():
         jsonfmt.write(os.path.join(env, name + ".prefab.json"), {"prefab": make()},
                       "// %s\n// Written by tools/levelgen/levelgen.py." % what)
@@ -627,11 +634,14 @@ def set_environment(scene, data):
     refs["DoorOpenClose"] = "prefabs/env/sounds/door.clip.json"
     sun = find(objects, "Sun")
     sun.clear()
-    sun.update(SUN)
+    sun.update(json.loads(json.dumps(SUN)))
+    if still:
+        # The snow weather turns the scene's fog on: thin enough here that a target 300 m out shows.
+        sun["components"][1]["fogDensity"] = 0.003
     hills_scale, hills_at = ([12, 3, 12], [0, -1.2, 150]) if still else ([5.5, 1.8, 5.5], [0, -0.45, 10])
     hills = {"name": "Hills", "children": [
         {"prefab": "prefabs/env/terrain_forest.prefab.json", "name": "Green", "position": hills_at, "scale": hills_scale},
-        {"prefab": "prefabs/env/terrain_desert.prefab.json", "name": "Bare", "active": False, "position": hills_at, "scale": hills_scale}]}
+        {"prefab": "prefabs/env/terrain_snow.prefab.json", "name": "Snowy", "active": False, "position": hills_at, "scale": hills_scale}]}
     old = find(objects, "Hills")
     if old is None:
         objects.insert(objects.index(sun) + 1, hills)
@@ -668,7 +678,7 @@ def set_environment(scene, data):
     settings = next(o for o in objects if o.get("prefab", "").endswith("level_settings.prefab.json"))
     for ov in settings["overrides"]:
         if ov.get("component") == "WeatherSystem":
-            ov["fields"].update({"SnowObjects": ["/Hills/Bare"], "ForestObjects": ["/Hills/Green"], "ZombieObjects": ["/Hills/Green"]})
+            ov["fields"].update({"SnowObjects": ["/Hills/Snowy"], "ForestObjects": ["/Hills/Green"], "ZombieObjects": ["/Hills/Green"]})
     if still:
         player = find(objects, "Player")
         player["position"] = [0, 9, 0]
