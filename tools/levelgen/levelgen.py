@@ -39,6 +39,10 @@ BRAIN = {
 }
 
 
+# The zombie kinds' own pace (navigation speed, walk, run), from their prefabs.
+PACE = {"zombie_walker": (1.2, 0.8, 1.6), "zombie_runner": (4.6, 2.2, 4.6)}
+
+
 def brain(kind, t):
     a, b = BRAIN[kind]
     return {k: round(a[k] + (b[k] - a[k]) * t, 2) for k in a}
@@ -51,6 +55,13 @@ def enemy(name, kind, pos, t, wave=None, active=True, look_at=(0.0, 0.0)):
         death.append({"target": "/" + wave, "component": "WaveController", "op": "GotKillHandler"})
     overrides = [{"object": "/", "component": "EnemyHealth", "fields": {"onDeath": death}},
                  {"object": "/", "component": "EnemyBrain", "fields": brain(kind, t)}]
+    if kind in PACE:
+        # The dead grow faster level by level: 90 % of their kind's pace in the first, 125 % in the last.
+        k = 0.9 + 0.35 * t
+        nav, walk, run = PACE[kind]
+        overrides.append({"object": "/", "component": "NavAgent", "fields": {"speed": round(nav * k, 2)}})
+        overrides.append({"object": "/", "component": "EnemyAgent", "fields": {"walkSpeed": round(walk * k, 2),
+                                                                            "runSpeed": round(run * k, 2)}})
     return obj(name, prefab="prefabs/%s.prefab.json" % kind, position=[x, y, z], rotation=[0, face(x, z, *look_at), 0],
                active=None if active else False, overrides=overrides)
 
