@@ -718,6 +718,11 @@ def set_environment(scene, data):
             p["scale"] = [4, 4, 4]
             valley.append(p)
         ridge["children"].append({"name": "Valley", "children": valley})
+        # Boulders along the ridge's edge, clear of the view down the valley.
+        for i, x in enumerate([-14, -10, -6, 6, 10, 14]):
+            b = prop("rock_large", "Edge%d" % i, x, 2.6 + (i % 3) * 0.4, i * 53, y=7.6)
+            b["scale"] = [1.4, 1.2, 1.4]
+            ridge["children"].append(b)
         old = find(objects, "Ridge")
         if old is None:
             objects.insert(objects.index(player), ridge)
