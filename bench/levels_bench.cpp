@@ -9,6 +9,7 @@
 #include "shared/progress_keys.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/scene.h"
 
 namespace longshot {
 namespace {
@@ -60,6 +61,10 @@ void BM_LoadLevelScene(benchmark::State& state) {
     for (auto _ : state) {
         e->loadScene(p.scene);
         e->runFrames(1);
+        if (!e->activeScene() || e->activeScene()->buildIndex() != p.scene) {
+            state.SkipWithError("the scene did not load");
+            break;
+        }
         state.PauseTiming();
         e->newScene();  // the unload is not part of the figure
         state.ResumeTiming();
