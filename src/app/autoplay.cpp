@@ -16,6 +16,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <unistd.h>
 #include <memory>
 
 #include <CLI/CLI.hpp>
@@ -565,6 +566,8 @@ private:
             const double now = e_.clock().time();
             const bool pausing = now < burstPause_;
             const bool on = turnTo(p, pausing ? a.point + Vec3(0, 0.25f + 0.06f * a.distance, 0) : a.point);
+            // Through a scope the breath is held while the crosshair is on the target.
+            holdBreath(on && !pausing && a.distance > 30);
             if (hand) pulseFire(p, on && !pausing);
             if (!pausing) {
                 Component* w = weaponComponent(p.currentWeapon());
@@ -577,6 +580,7 @@ private:
             return;
         }
         holdZoom(false);
+        holdBreath(false);
         holdFire(p, false);
         if (am) magazineSize_ = std::max(magazineSize_, am->bulletsLeft);
         if (am && am->ammo > 0 && am->bulletsLeft * 2 < magazineSize_ && e_.clock().time() - topUp_ > 3) {
@@ -677,6 +681,12 @@ private:
         Input::of(e_).feedPointerButton(1, on);
     }
 
+    void holdBreath(bool on) {
+        if (on == breath_) return;
+        breath_ = on;
+        Input::of(e_).feedKey("Left Shift", on);
+    }
+
     void pressKey(const char* name) { Input::of(e_).injectKey(name, 1); }
 
     // Walks the navigation mesh towards `goal`: the view turns to the next corner and the stick
@@ -738,6 +748,9 @@ private:
         const AutoplayLevel& l = run.level;
         PrefsStore& prefs = e_.prefs();
         const std::string key = unlockKey(l);
+        // Each level draws from its own seed, so that it plays the same alone or in any list.
+        e_.random().reseed(o_.seed * 1000003u + static_cast<std::uint64_t>(l.mode * 100 + l.stored) * 7919u +
+                           static_cast<std::uint64_t>(run.plan));
         if (!startFromMenu(l)) return;
         // What the level's completion should change, read before it runs.
         const bool firstCompletion = !prefs.hasKey(key);
@@ -758,7 +771,6 @@ private:
                 problem("the scene has no ModeManager to set up the mode");
             }
         }
-        picture("start");
         if (!stats()) problem("the level has no StatsController (no kill counting in this build or scene)");
         if (!firstOf(e_, "AutoShoot") && run.plan == Plan::Win)
             problem("the rig has no AutoShoot: automatic fire is missing, the bot holds the trigger instead");
@@ -782,6 +794,7 @@ private:
             row.notes.push_back(fmt::format("the level started with {}; the bot picked slot {} with key {}",
                                             startIndex == 0 ? "empty hands" : fmt::format("slot {}", startIndex), slot, key));
         }
+        picture("start");
         const bool hand = !firstOf(e_, "AutoShoot");
         camera_ = {};
         magazineSize_ = 0;
@@ -815,17 +828,30 @@ private:
                 problem("the level has no player rig");
                 return;
             }
+            if (p->hitPoints < 1) {
+                // A hit that takes the last 10 or more hit points downs the player without failing
+                // the mission, and from then on no hit can fail it: the run cannot end.
+                problem(fmt::format("the player went down to {:.0f} hit points and the mission did not fail",
+                                    p->hitPoints));
+                row.result = "downed";
+                break;
+            }
             AmmoDisplay* am = ammo(*p);
             const bool magazineEmpty = am && am->bulletsLeft == 0;
             switch (run.plan) {
                 case Plan::Win: fight(*p, am, hand); break;
                 case Plan::DieToEnemies: {
-                    // Walk up to the enemies with the muzzle to the sky and let them shoot.
+                    // Walk up to the enemies with the muzzle to the sky, firing a round now and
+                    // then so that they hear it, and let them shoot.
                     holdZoom(false);
-                    holdFire(*p, false);
+                    holdFire(*p, std::fmod(e_.clock().time() - start, 2.0) < 0.05);
                     Aim a = pickTarget(*p);
                     if (a.health && a.distance > 5) walkTo(*p, a.health->object().transform().position());
                     else move(*p, 0, 0);
+                    if (trace_ && e_.frameIndex() % 50 == 0)
+                        log::info("autoplay trace: t {:.1f} at {:.1f},{:.1f},{:.1f} target {} {:.1f} m", e_.clock().time() - start,
+                                  p->transform().position().x, p->transform().position().y, p->transform().position().z,
+                                  a.health ? a.health->object().path() : "-", a.distance);
                     lookAtSky(*p);
                     break;
                 }
@@ -842,6 +868,7 @@ private:
                             row.notes.push_back("the level has no working security camera; the bot let the enemies "
                                                 "kill it instead");
                             const_cast<LevelRun&>(run).plan = Plan::DieToEnemies;
+                            row.level = run.level.name() + " (killed)";
                             break;
                         }
                     }
@@ -855,8 +882,11 @@ private:
                     if (trace_ && p->cameraController) {
                         const Transform& c = p->cameraController->transform();
                         auto hit = PhysicsWorld::of(e_).raycast(c.position(), c.forward(), 800, kAllLayers & ~layerBit(kCharacterLayer), QueryTriggers::Ignore);
-                        log::info("autoplay trace: shot at t {:.2f}: camera ray {} at {:.1f}; hp {:.0f}", e_.clock().time() - start,
-                                  hit && hit->object ? hit->object->path() : "-", hit ? hit->distance : 0.f, p->hitPoints);
+                        Component* w = weaponComponent(p->currentWeapon());
+                        const Vec3 wf = w ? w->object().transform().forward() : Vec3(0);
+                        log::info("autoplay trace: shot at t {:.2f}: camera ray {} at {:.1f}; hp {:.0f}; weapon off by {:.3f} deg", e_.clock().time() - start,
+                                  hit && hit->object ? hit->object->path() : "-", hit ? hit->distance : 0.f, p->hitPoints,
+                                  std::acos(std::clamp(glm::dot(wf, c.forward()), -1.f, 1.f)) * kRad2Deg);
                     }
                 }
                 lastMagazine = am->bulletsLeft;
@@ -880,14 +910,33 @@ private:
                 picture("kill");
             }
         }
+        // How a lost run was lost, read as it ends: the ammunition rule fails a player whose
+        // reserve is gone (the magazine may still hold rounds), the damage rule a badly wounded
+        // one, and a camera that caught the player shows it.
+        std::string how;
         if (FpsPlayer* p = rig()) {
             holdFire(*p, false);
             row.healthLost = p->TotalHealthLost;
+            AmmoDisplay* am = ammo(*p);
+            if (camera_ && camera_->PlayerDetected) how = "caught";
+            else if (p->hitPoints < 10) how = "killed";
+            else if (Component* w = weaponComponent(p->currentWeapon()); w && number(w, "ammo", 1) <= 0)
+                how = "no ammo";
+            else if (!w && am && am->ammo <= 0)
+                how = "no ammo";
+            if (trace_) log::info("autoplay trace: lost with hp {} weapon ammo {} magazine {}", p->hitPoints,
+                                  number(weaponComponent(p->currentWeapon()), "ammo", -1),
+                                  number(weaponComponent(p->currentWeapon()), "bulletsLeft", -1));
         }
         holdZoom(false);
         row.seconds = e_.clock().time() - start;
         row.headshots = static_cast<int>(number(stats(), "TotalHeadShots"));
-        if (row.result == "timeout") return;
+        if (row.result == "timeout" || row.result == "downed") return;
+        static const char* kPlanHow[] = {"", "killed", "no ammo", "caught"};
+        if (run.plan != Plan::Win && flag(manager(), "GameDone") && !flag(manager(), "IsCompleted") &&
+            how != kPlanHow[static_cast<int>(run.plan)])
+            problem(fmt::format("the level was lost ({}), not {}", how.empty() ? "by a level event" : how,
+                                kPlanHow[static_cast<int>(run.plan)]));
         finish(run, row, firstCompletion, coinsBefore, key);
     }
 
@@ -989,6 +1038,7 @@ private:
     int stuckCount_ = 0;
     bool zoomed_ = false;
     bool pulse_ = false;
+    bool breath_ = false;
     int magazineSize_ = 0;
     double topUp_ = -10;
     double burstPause_ = -10;
@@ -1026,11 +1076,11 @@ int runAutoplay(const AutoplayOptions& o, std::ostream& out, std::ostream& err) 
     }
     if (o.fail) {
         // One failure per mode, each kind at least once: caught by a security camera (or killed
-        // where the level has none), the reserve spent, killed.
+        // where the level has none), the reserve spent, killed twice.
         runs.push_back({{0, 1}, Plan::Caught, "story_01_fail"});
         runs.push_back({{2, 1}, Plan::SpendAmmo, "still_01_fail"});
         runs.push_back({{3, 0}, Plan::DieToEnemies, "zombie_01_fail"});
-        runs.push_back({{1, 0}, Plan::SpendAmmo, "challenge_00_fail"});
+        runs.push_back({{1, 0}, Plan::DieToEnemies, "challenge_00_fail"});
     }
     if (runs.empty()) runs.push_back({{0, 1}, Plan::Win, "story_01"});
 
@@ -1039,7 +1089,7 @@ int runAutoplay(const AutoplayOptions& o, std::ostream& out, std::ostream& err) 
     fs::path dir = o.dataDir;
     if (dir.empty()) {
         std::error_code ec;
-        dir = fs::temp_directory_path(ec) / fmt::format("longshot-autoplay-{}", static_cast<long>(std::time(nullptr)));
+        dir = fs::temp_directory_path(ec) / fmt::format("longshot-autoplay-{}-{}", static_cast<long>(std::time(nullptr)), static_cast<long>(::getpid()));
         fs::create_directories(dir, ec);
         if (ec) {
             err << "longshot autoplay: cannot make a data directory " << dir.string() << ": " << ec.message() << '\n';
