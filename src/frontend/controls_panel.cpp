@@ -32,6 +32,14 @@ std::string actionName(std::string action) {
     if (!action.empty()) action[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(action[0])));
     return action;
 }
+
+// The settings file's mouse button names, as a player knows them.
+std::string keyName(const std::string& key) {
+    if (key == "Mouse0") return "Left mouse button";
+    if (key == "Mouse1") return "Right mouse button";
+    if (key == "Mouse2") return "Middle mouse button";
+    return key;
+}
 }  // namespace
 
 void ControlsPanel::Refresh() {
@@ -47,7 +55,7 @@ void ControlsPanel::Refresh() {
         need(InvertValue, "InvertValue").text = onOff(v.invertY);
         need(MuteValue, "MuteValue").text = onOff(v.muteWhenUnfocused);
         std::string list;
-        for (const auto& [action, key] : v.bindings) list += actionName(action) + "  <b>" + key + "</b>\n";
+        for (const auto& [action, key] : v.bindings) list += actionName(action) + "  <b>" + keyName(key) + "</b>\n";
         need(Bindings, "Bindings").text = list;
         need(Notice, "Notice").text = options->appliesAtOnce()
                                           ? "Key bindings are edited in " + options->location()

@@ -12,11 +12,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/desktop/xvfb.h"
 
 extern char** environ;
 
@@ -137,10 +140,15 @@ TEST_F(RunTest, CtrlCEndsTheProgramAtOnceUnderEveryDriver) {
         const char* name;
         std::vector<std::string> args;
         std::map<std::string, std::string> env;
-    } cases[] = {
+    };
+    std::vector<Case> cases{
         {"offscreen", {}, kOffscreen},
         {"headless", {"--headless"}, {}},
     };
+    // A real window on an X server of the test's own.
+    Xvfb x;
+    if (x.skip.empty()) cases.push_back({"x11", {}, {{"DISPLAY", x.display}, {"SDL_VIDEODRIVER", ""}, {"WAYLAND_DISPLAY", ""}}});
+    else std::cerr << "the x11 case is left out: " << x.skip << '\n';
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args{"run", "--scene", "2", "--data-dir", (dir / c.name).string()};
@@ -161,6 +169,9 @@ TEST_F(RunTest, CtrlCEndsTheProgramAtOnceUnderEveryDriver) {
         // A second in the field; the sanitizers' build and a loaded machine get some slack.
         EXPECT_LT(took.count(), 2000) << output(c.name);
         expectNoLibraryNoise(output(c.name));
+        if (std::string(c.name) == "x11") {
+            EXPECT_NE(output(c.name).find("x11 driver"), std::string::npos) << output(c.name);
+        }
     }
 }
 

@@ -28,9 +28,41 @@ const Prefab kPrefabs[] = {{"rifleman", false},      {"sniper", false},        {
                            {"zombie_walker", true},  {"zombie_runner", true},  {"civilian", false}};
 
 bool inside(const BoxVolume& box, Vec3 p) {
-    const Vec3 c = box.object().transform().position() + box.center;
-    const Vec3 d = glm::abs(p - c);
+    const Vec3 local = box.object().transform().inverseTransformPoint(p) - box.center;
+    const Vec3 d = glm::abs(local);
     return d.x <= box.size.x * 0.5f && d.y <= box.size.y * 0.5f && d.z <= box.size.z * 0.5f;
+}
+
+// The boxes against the posed model: the head sphere on the middle of the head, the body box
+// around the chest, each thigh and shin box around its own bone's middle.
+void expectBoxesOnBones(Engine& engine, ModelInstance& instance, const char* pose) {
+    SCOPED_TRACE(pose);
+    SceneObject* headNode = instance.findNode("HeadCentre");
+    ASSERT_TRUE(headNode);
+    SceneObject* headBox = engine.findObject("/E/Head");
+    ASSERT_TRUE(headBox);
+    const auto* sphere = headBox->getComponent<SphereVolume>();
+    ASSERT_TRUE(sphere);
+    EXPECT_LT(glm::length(headBox->transform().position() + sphere->center - headNode->transform().position()), 0.03f);
+    EXPECT_GE(sphere->radius, 0.12f);
+    const auto* body = engine.findObject("/E/Body")->getComponent<BoxVolume>();
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(inside(*body, instance.findNode("Chest")->transform().position()));
+    struct Leg {
+        const char* box;
+        const char* top;
+        const char* bottom;
+    } legs[] = {{"ThighL", "LeftUpperLeg", "LeftLowerLeg"},
+                {"ThighR", "RightUpperLeg", "RightLowerLeg"},
+                {"ShinL", "LeftLowerLeg", "LeftFoot"},
+                {"ShinR", "RightLowerLeg", "RightFoot"}};
+    for (const Leg& l : legs) {
+        SceneObject* o = engine.findObject(std::string("/E/") + l.box);
+        ASSERT_TRUE(o) << l.box;
+        const auto* box = o->getComponent<BoxVolume>();
+        const Vec3 mid = (instance.findNode(l.top)->transform().position() + instance.findNode(l.bottom)->transform().position()) * 0.5f;
+        EXPECT_TRUE(inside(*box, mid)) << l.box;
+    }
 }
 
 }  // namespace
@@ -49,26 +81,27 @@ TEST(CharacterPrefabs, HitBoxesSitOnTheBonesAndDeathReachesTheModel) {
         auto* instance = model->getComponent<ModelInstance>();
         ASSERT_TRUE(instance && instance->model);
 
-        // Standing: the head sphere on the middle of the head, the body boxes around the chest and
-        // the knees. Zombies lean forwards, so their head box sits ahead of the hips.
-        SceneObject* headNode = instance->findNode("HeadCentre");
-        ASSERT_TRUE(headNode);
-        const Vec3 head = headNode->transform().position();
-        SceneObject* headBox = engine.findObject("/E/Head");
-        ASSERT_TRUE(headBox);
-        const auto* sphere = headBox->getComponent<SphereVolume>();
-        ASSERT_TRUE(sphere);
-        EXPECT_LT(glm::length(headBox->transform().position() + sphere->center - head), p.zombie ? 0.1f : 0.03f);
-        EXPECT_GE(sphere->radius, 0.12f);
-        const auto* body = engine.findObject("/E/Body")->getComponent<BoxVolume>();
-        const auto* legs = engine.findObject("/E/Legs")->getComponent<BoxVolume>();
-        ASSERT_TRUE(body && legs);
-        EXPECT_TRUE(inside(*body, instance->findNode("Chest")->transform().position()));
-        for (const char* knee : {"LeftLowerLeg", "RightLowerLeg"}) EXPECT_TRUE(inside(*legs, instance->findNode(knee)->transform().position())) << knee;
-
-        // Every state plays a clip the model has.
+        // The boxes ride the bones: standing, crouched (by a designer's Crouch, a cover
+        // switch's Cover, a hostage's Cower, as the controller has them) and lying dead.
+        expectBoxesOnBones(engine, *instance, "standing");
         auto* animator = model->getComponent<Animator>();
         ASSERT_TRUE(animator && animator->controller);
+        for (const char* crouch : {"Crouch", "Cover", "Cower"}) {
+            if (!animator->hasParameter(crouch)) continue;
+            animator->SetBool(crouch, true);
+            engine.runFrames(40);
+            expectBoxesOnBones(engine, *instance, crouch);
+            // A crouched head is half a metre lower: a shot at it meets the head box.
+            SceneObject* headNode = instance->findNode("HeadCentre");
+            const Vec3 h = headNode->transform().position();
+            EXPECT_LT(h.y, 1.35f);
+            auto hit = PhysicsWorld::of(engine).raycast(Vec3(h.x, h.y, h.z - 20), Vec3(0, 0, 1), 40.0f, LayerMask(1));
+            ASSERT_TRUE(hit);
+            EXPECT_EQ(hit->object->name, "Head");
+            animator->SetBool(crouch, false);
+        }
+
+        // Every state plays a clip the model has.
         for (const AnimLayer& layer : animator->controller->layers)
             for (const AnimState& state : layer.states)
                 EXPECT_TRUE(instance->model->findClip(state.clip)) << state.name << " plays " << state.clip;
@@ -78,7 +111,11 @@ TEST(CharacterPrefabs, HitBoxesSitOnTheBonesAndDeathReachesTheModel) {
         ASSERT_TRUE(health);
         health->Kill();
         engine.runFrames(5);
-        EXPECT_TRUE(animator->isInState("death")) << animator->currentStateName();
+        const std::string fall = animator->currentStateName();
+        EXPECT_TRUE(fall == "death" || fall == "death2") << fall;
+        engine.runFrames(100);
+        expectBoxesOnBones(engine, *instance, "dead");
+        EXPECT_LT(engine.findObject("/E/Head")->transform().position().y, 0.4f);
     }
 }
 

@@ -45,7 +45,7 @@ TEST_F(Controls, ThePanelShowsAndWritesThePlayersOptions) {
     click("/Canvas/Panels/Settings/Frame/Controls");
     ASSERT_TRUE(shown("Controls"));
     EXPECT_EQ(textOf(C + "Frame/MouseValue"), "1.0");
-    EXPECT_EQ(textOf(C + "Keys/List"), "Move forward  <b>W</b>\nFire  <b>Mouse0</b>\n");
+    EXPECT_EQ(textOf(C + "Keys/List"), "Move forward  <b>W</b>\nFire  <b>Left mouse button</b>\n");
     click(C + "Frame/MouseUp");
     click(C + "Frame/MouseUp");
     EXPECT_FLOAT_EQ(options->v.mouseSensitivity, 1.2f);

@@ -82,13 +82,48 @@ TEST_F(Menu, BackWalksTheDepthDownAndHomeAsksBeforeQuitting) {
     click("/Canvas/Panels/StillLevels/1");
     EXPECT_TRUE(shown("Briefing"));
     EXPECT_EQ(menu().CurrentActivePanel, 3);
-    click("/Canvas/Panels/Briefing/Back");
+    menu().Back();
     EXPECT_TRUE(shown("StoryLevels"));
     EXPECT_FALSE(shown("StillLevels"));
     click("/Canvas/Panels/StoryLevels/Back");
     EXPECT_TRUE(shown("Modes"));
     click("/Canvas/Panels/Modes/Back");
     EXPECT_TRUE(shown("Home"));
+
+    // The scene's own back buttons on the briefing take each mode to its own list, at depth 2,
+    // the story's is Back itself.
+    struct Way {
+        const char* mode;
+        const char* entry;
+        const char* start;
+        const char* list;
+    } ways[] = {{"Modes/Story", "StoryLevels/1", "LevelStartButton", "StoryLevels"},
+                {"Modes/StillMissions", "StillLevels/1", "StillMissionsStartButton", "StillLevels"},
+                {"Modes/Zombie", "ZombieLevels/1", "ZombieStartButton", "ZombieLevels"},
+                {"Modes/Challenge", "Challenges/Challenge0", "ChallengeStartButton", "Challenges"}};
+    prefs().setString(keys::stillLevel(13), keys::Done);
+    prefs().setString(keys::challenge(1), keys::Done);
+    engine->loadScene(scenes::Menu);
+    click("/Canvas/Panels/Home/Play");
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.list);
+        click(std::string("/Canvas/Panels/") + w.mode);
+        click(std::string("/Canvas/Panels/") + w.entry);
+        ASSERT_TRUE(shown("Briefing"));
+        EXPECT_EQ(menu().CurrentActivePanel, 3);
+        click(std::string("/Canvas/Panels/Briefing/") + w.start + "/Back");
+        EXPECT_TRUE(shown(w.list));
+        EXPECT_FALSE(shown("Briefing"));
+        EXPECT_EQ(menu().CurrentActivePanel, 2);
+        click(std::string("/Canvas/Panels/") + w.list + "/Back");
+        ASSERT_TRUE(shown("Modes"));
+    }
+    // With no start button shown the briefing's own Back is reachable, and it is Back.
+    menu().SetManualActivePanel(3);
+    menu().EnablePanel(3);
+    for (const Way& w : ways) object(std::string("/Canvas/Panels/Briefing/") + w.start).setActive(false);
+    click("/Canvas/Panels/Briefing/Back");
+    EXPECT_TRUE(shown("StoryLevels"));
 
     // Landing on the briefing brings back the start button of the mode opened last.
     menu().SetManualActivePanel(4);

@@ -52,14 +52,16 @@ TEST_F(Shop, BrowsingWrapsAndShowsEachWeaponsSpecification) {
     engine->loadScene(scenes::Menu);
     openShop();
     const int last = static_cast<int>(shop().WeaponArray.size()) - 1;
+    ASSERT_GT(last, 6);
     click(S + "Next");
-    EXPECT_EQ(shop().CurrentIndex, 0);  // 6 is the last index of the display
+    EXPECT_EQ(shop().CurrentIndex, 7);
+    EXPECT_EQ(shownModel(), 7);
+    shop().CustomGunSelect(last);
+    click(S + "Next");
+    EXPECT_EQ(shop().CurrentIndex, 0);  // from the last index back to the first
     EXPECT_EQ(shownModel(), 0);
     click(S + "Previous");
     EXPECT_EQ(shop().CurrentIndex, 6);  // from 0 to 6, not to the last index
-    shop().CustomGunSelect(last);
-    click(S + "Next");
-    EXPECT_EQ(shop().CurrentIndex, 0);
 
     click(S + "Gun3");
     const Spec& s = shop().Specs[3];
@@ -78,7 +80,7 @@ TEST_F(Shop, BrowsingWrapsAndShowsEachWeaponsSpecification) {
 
 TEST_F(Shop, AnExactPricePurchaseLeavesNothingAndTheLabelsCatchUpLater) {
     engine->loadScene(scenes::Menu);
-    const int price = 4000;
+    const int price = 4500;
     ASSERT_EQ(shop().Prices[3], price);
     prefs().setInt(keys::Coins, price);
     openShop();
@@ -86,7 +88,7 @@ TEST_F(Shop, AnExactPricePurchaseLeavesNothingAndTheLabelsCatchUpLater) {
     click(S + "Buy");
     EXPECT_TRUE(object(S + "PopUp").activeSelf());
     EXPECT_FALSE(object("/WeaponDisplay/Turntable").activeSelf());
-    EXPECT_EQ(textOf(S + "PopUp/Frame/Question"), "Do You Want To Buy This Gun For 4000");
+    EXPECT_EQ(textOf(S + "PopUp/Frame/Question"), "Do You Want To Buy This Gun For 4500");
     click(S + "PopUp/Frame/Yes");
     EXPECT_EQ(prefs().getInt(keys::Coins), 0);
     EXPECT_TRUE(prefs().hasKey(keys::weaponIsUnlock(3)));

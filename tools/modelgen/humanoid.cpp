@@ -203,7 +203,8 @@ std::vector<Key> fallForward(Kind k) {
         .set(RUpperArm, {-70, 0, -20}).offset({0, -0.55f, 0.15f});
     down.set(Hips, {86, 0, 0}).set(Spine, {4, 0, 0}).set(Head, {-10, -50, 0}).set(LUpperLeg, {-6, 0, 4})
         .set(RUpperLeg, {-2, 0, -4}).set(LLowerLeg, {15, 0, 0}).set(RLowerLeg, {25, 0, 0}).set(LFoot, {50, 0, 0})
-        .set(RFoot, {45, 0, 0}).set(LUpperArm, {-150, 0, 30}).set(RUpperArm, {-20, 0, -25}).set(RLowerArm, {-30, 0, 0})
+        .set(RFoot, {45, 0, 0}).set(LUpperArm, {-176, 0, 32}).set(LLowerArm, {6, 0, 0}).set(RUpperArm, {2, 0, -28})
+        .set(RLowerArm, {4, 0, 0}).set(RHand, {0, 0, -90})  // lying face down: the arms and the gun flat on the ground
         .offset({0, -0.85f, 0.42f});
     return {{0, base}, {0.3f, knees}, {0.75f, tip}, {1.1f, down}, {1.5f, down}};
 }
@@ -259,7 +260,9 @@ std::vector<Clip> clipsFor(const Model& m, Kind k) {
         }
     } else {
         Pose kick = aim;
-        kick.add(Chest, {-6, 0, 0}).add(Head, {-3, 0, 0}).add(RUpperArm, {-8, 0, 0}).add(LUpperArm, {-8, 0, 0}).offset({0, 0, -0.015f});
+        // A sharp shove of the shoulder with a small climb: a gunner firing bursts keeps the gun on
+        // the target rather than waving it at the sky.
+        kick.add(Chest, {-3, 0, 0}).add(Head, {-1.5f, 0, 0}).add(RUpperArm, {-5, 0, 0}).add(LUpperArm, {-5, 0, 0}).offset({0, 0, -0.03f});
         clips.push_back(makeClip(m, "fire", false, {{0, aim}, {0.05f, kick}, {0.3f, aim}}));
     }
 

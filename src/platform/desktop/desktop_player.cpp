@@ -420,6 +420,10 @@ bool DesktopPlayer::Impl::step(std::optional<float> delta) {
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
     const int first = dl.VtxBuffer.Size;
     painter->paint(engine, dl, px);
+    // Progress that could not be saved is said on screen as well as in the log, until a write
+    // saves it again.
+    if (const std::string& unsaved = engine.prefs().saveError(); !unsaved.empty())
+        painter->paintNotice(dl, px, "Progress could not be saved: " + unsaved);
     // The UI is laid out in pixels; ImGui draws in window points.
     if (win.x > 0 && px.x != win.x) {
         const float s = win.x / px.x, t = win.y / px.y;

@@ -200,6 +200,28 @@ ImFont* UiPainter::pick(float pixels, bool bold) const {
     return best ? best->font : nullptr;
 }
 
+void UiPainter::paintNotice(ImDrawList& dl, Vec2 screen, const std::string& text) {
+    if (text.empty() || screen.x <= 0 || screen.y <= 0) return;
+    const float size = std::clamp(screen.y / 40.0f, 12.0f, 28.0f);
+    ImFont* font = pick(size, false);
+    if (!font) font = ImGui::GetFont();
+    const float pad = size * 0.4f, maxWidth = screen.x - 2 * pad;
+    std::string line = text;
+    auto width = [&](const std::string& s) { return font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.c_str()).x; };
+    if (width(line) > maxWidth) {
+        // Cut at a UTF-8 character boundary until the line and its ellipsis fit.
+        const std::string dots = "...";  // the atlas holds Latin-1 only
+        while (!line.empty() && width(line + dots) > maxWidth) {
+            line.pop_back();
+            while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+        }
+        line += dots;
+    }
+    const float top = screen.y - size - 2 * pad;
+    dl.AddRectFilled(ImVec2(0, top), ImVec2(screen.x, screen.y), IM_COL32(120, 20, 20, 220));
+    dl.AddText(font, size, ImVec2(pad, top + pad), IM_COL32(255, 255, 255, 255), line.c_str());
+}
+
 namespace {
 
 struct Piece {

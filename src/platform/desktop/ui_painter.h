@@ -48,6 +48,9 @@ public:
     void addFonts(ImFontAtlas& atlas, std::string& notice);
     // Draws every shown widget of the engine's canvases, in draw order.
     void paint(Engine& engine, ImDrawList& drawList, Vec2 screen);
+    // A one-line notice along the bottom of the screen, over the game's UI; cut with "..." where it
+    // would not fit.
+    void paintNotice(ImDrawList& drawList, Vec2 screen, const std::string& text);
 
 private:
     ImFont* pick(float pixels, bool bold) const;

@@ -157,6 +157,27 @@ void EnemyBrain::patrol() {
     }
 }
 
+namespace {
+
+SceneObject* findNamed(SceneObject& root, const std::string& name) {
+    for (const auto& c : root.children()) {
+        if (c->name == name) return c.get();
+        if (SceneObject* found = findNamed(*c, name)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Vec3 EnemyBrain::muzzlePosition() {
+    if (!muzzleSearched_ && !muzzleNode.empty()) {
+        muzzleSearched_ = true;
+        muzzle_ = findNamed(object(), muzzleNode);
+    }
+    if (SceneObject* m = muzzle_.get(); m && m->activeInHierarchy()) return m->transform().position();
+    return transform().position() + Vec3(0, eyeHeight, 0) + transform().forward() * 0.6f;
+}
+
 void EnemyBrain::shoot(float distance) {
     FpsPlayer* target = playerComponent();
     ++shotsFired_;
@@ -165,16 +186,16 @@ void EnemyBrain::shoot(float distance) {
     if (shotSound)
         if (auto* src = object().getComponent<AudioSource>()) src->PlayOneShot(shotSound);
     if (!melee && useTracers && distance > 0) {
-        Vec3 eye = transform().position() + Vec3(0, eyeHeight, 0);
+        const Vec3 from = muzzlePosition();
         SceneObject* p = playerObject();
-        Vec3 aim = p ? p->transform().position() + Vec3(0, playerAimHeight, 0) : eye + transform().forward();
-        Vec3 dir = aim - eye;
+        Vec3 aim = p ? p->transform().position() + Vec3(0, playerAimHeight, 0) : from + transform().forward();
+        Vec3 dir = aim - from;
         if (!hit) {
             // A miss goes past the player's head, not through it.
             auto& r = engine().random();
             dir += Vec3(r.range(-0.6f, 0.6f), r.range(0.3f, 0.8f), r.range(-0.6f, 0.6f));
         }
-        ImpactEffects::of(engine()).spawnTracer(dir, eye + transform().forward() * 0.6f, distance, 0, false);
+        ImpactEffects::of(engine()).spawnTracer(dir, from, glm::length(aim - from), 0, false);
     }
     if (hit && target) {
         ++shotsHit_;
@@ -290,6 +311,7 @@ LONGSHOT_REGISTER(EnemyBrain) {
         .field("player", &EnemyBrain::player)
         .field("shotSound", &EnemyBrain::shotSound)
         .field("useTracers", &EnemyBrain::useTracers)
+        .field("muzzleNode", &EnemyBrain::muzzleNode)
         .op("Alert", &EnemyBrain::Alert);
 }
 

@@ -3,6 +3,7 @@
 // looks for the player with a ray, and attacks by shooting the player's damage operation at its
 // rate, hitting less often the farther away the player is. A melee enemy (the zombie) attacks the
 // same way at arm's length.
+#include <string>
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
@@ -46,6 +47,9 @@ public:
     Ref<SceneObject> player;        // null: the scene's player
     AssetRef<AudioClip> shotSound;
     bool useTracers = true;
+    // Where its tracers leave: a node of its model ("Muzzle", at the gun's barrel); without one,
+    // just ahead of its eyes.
+    std::string muzzleNode = "Muzzle";
 
     BrainState currentState() const { return current_; }
     // Alerted towards the player (event lists: a tripwire, an alarm).
@@ -81,10 +85,13 @@ private:
     void shoot(float distance);
     void face(const Vec3& point, float dt);
     FpsPlayer* playerComponent();
+    Vec3 muzzlePosition();
 
     BrainState current_ = BrainState::Idle;
     BrainState home_ = BrainState::Idle;
     Ref<FpsPlayer> player_;
+    Ref<SceneObject> muzzle_;
+    bool muzzleSearched_ = false;
     double nextLook_ = 0, nextShot_ = 0, stateSince_ = 0, lastSeen_ = -1e9;
     double nextPlayerSearch_ = 0;
     bool sees_ = false;

@@ -3,6 +3,7 @@
 #include "platform/animation/animator.h"
 #include "platform/enemy/enemy_agent.h"
 #include "platform/enemy/enemy_brain.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/scene_object.h"
 
@@ -25,7 +26,11 @@ void EnemyHealth::ApplyDamage(float damage) {
     hit.damage = damage;
     hit.fromPlayer = true;
     if (EnemyBrain* b = brain())
-        if (SceneObject* p = b->playerObject()) hit.attackerPosition = p->transform().position();
+        if (SceneObject* p = b->playerObject()) {
+            hit.attackerPosition = p->transform().position();
+            const Vec3 d = transform().position() - hit.attackerPosition;
+            if (glm::length(d) > 1e-4f) hit.direction = glm::normalize(d);
+        }
     takeDamage(hit);
 }
 
@@ -33,6 +38,7 @@ void EnemyHealth::Kill() {
     if (dead_) return;
     CharacterHit hit;
     hit.damage = hitPoints > 0 ? hitPoints : 1;
+    hit.direction = Vec3(0);  // no shot: the fall is drawn at random
     takeDamage(hit);
 }
 
@@ -40,7 +46,7 @@ bool EnemyHealth::takeDamage(const CharacterHit& hit) {
     if (dead_ || hit.damage <= 0) return false;
     hitPoints -= hit.damage;
     if (hitPoints <= 0) {
-        die();
+        die(hit);
         return true;
     }
     if (Animator* a = animator.get(); a && !hitTrigger.empty()) a->SetTrigger(hitTrigger);
@@ -48,9 +54,19 @@ bool EnemyHealth::takeDamage(const CharacterHit& hit) {
     return true;
 }
 
-void EnemyHealth::die() {
+void EnemyHealth::die(const CharacterHit& hit) {
     dead_ = true;
-    if (Animator* a = animator.get(); a && !deathTrigger.empty()) a->SetTrigger(deathTrigger);
+    if (Animator* a = animator.get(); a && !deathTrigger.empty()) {
+        if (!deathVariantParameter.empty() && a->hasParameter(deathVariantParameter)) {
+            const Vec3 fwd = transform().forward();
+            const Vec2 facing(fwd.x, fwd.z), shot(hit.direction.x, hit.direction.z);
+            const bool fromBehind = glm::length(facing) > 1e-4f && glm::length(shot) > 1e-4f &&
+                                    glm::dot(glm::normalize(facing), glm::normalize(shot)) > 0.5f;
+            const bool forwards = fromBehind || engine().random().value() < 0.5f;
+            a->SetInteger(deathVariantParameter, forwards ? 1 : 0);
+        }
+        a->SetTrigger(deathTrigger);
+    }
     if (EnemyBrain* b = brain()) b->died();
     if (EnemyAgent* g = agent()) g->died();
     onDeath.invoke();
@@ -65,6 +81,7 @@ LONGSHOT_REGISTER(EnemyHealth) {
         .field("headshotBulletTime", &EnemyHealth::headshotBulletTime)
         .field("hitTrigger", &EnemyHealth::hitTrigger)
         .field("deathTrigger", &EnemyHealth::deathTrigger)
+        .field("deathVariantParameter", &EnemyHealth::deathVariantParameter)
         .op("ApplyDamage", &EnemyHealth::ApplyDamage)
         .op("Kill", &EnemyHealth::Kill);
 }

@@ -37,6 +37,9 @@ public:
     float headshotBulletTime = 1.0f;  // real seconds of bullet time after a head hit
     std::string hitTrigger = "Hit";
     std::string deathTrigger = "Die";
+    // Which fall plays (an int parameter, set only when the controller has it): 1, forwards on
+    // the face, for a shot in the back; otherwise 0 (on the back) or 1 at random.
+    std::string deathVariantParameter = "DeathVariant";
 
     static EnemyHooks& hooks();
 
@@ -58,7 +61,7 @@ protected:
     void awake() override;
 
 private:
-    void die();
+    void die(const CharacterHit& hit);
     bool dead_ = false;
 };
 

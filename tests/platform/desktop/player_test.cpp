@@ -26,6 +26,7 @@
 #include "platform/render/sprite.h"
 #include "platform/render/texture.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/prefs_store.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_image.h"
@@ -156,6 +157,25 @@ struct PlayerFixture : ::testing::Test {
 // Colours are lit in linear light and written gamma-encoded (2.2).
 float lin(float srgb) { return std::pow(srgb, 2.2f); }
 float out(float linear) { return 255.0f * std::pow(std::min(linear, 1.0f), 1 / 2.2f); }
+
+// Progress that cannot be saved is said along the bottom of the window until a write saves again.
+TEST_F(PlayerFixture, UnsavedProgressShowsANoticeUntilItIsSaved) {
+    SetUpOpen();
+    camera(CameraClear::SolidColor, {0, 0, 0, 1});
+    const std::filesystem::path blocker = scratch() / "not-a-directory";
+    std::ofstream(blocker) << "x";
+    engine.setPrefs(openSqlitePrefsStore(blocker / "prefs.db"));  // kept in memory only
+    ASSERT_FALSE(engine.prefs().saveError().empty());
+    frames(1);
+    const Rgb band = at({kW / 2.0f, 2}), above = at({kW / 2.0f, kH / 2.0f});
+    EXPECT_GT(band.r, 80);
+    EXPECT_LT(band.g, 40);
+    EXPECT_EQ(above.r, 0);
+
+    engine.setPrefs(makeMemoryPrefsStore());
+    frames(1);
+    EXPECT_EQ(at({kW / 2.0f, 2}).r, 0);
+}
 
 TEST_F(PlayerFixture, ClearsToTheCameraColourOrTheSkyGradient) {
     SetUpOpen();

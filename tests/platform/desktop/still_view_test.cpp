@@ -21,6 +21,7 @@
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/runtime/log.h"
+#include "platform/desktop/xvfb.h"
 
 extern char** environ;
 
@@ -33,55 +34,6 @@ std::filesystem::path scratch() {
     std::filesystem::create_directories(d);
     return d;
 }
-
-// Xvfb on a free display number for the life of the object.
-struct Xvfb {
-    pid_t pid = 0;
-    std::string display;
-    std::string skip;
-
-    Xvfb() {
-        const char* xvfb = "/usr/bin/Xvfb";
-        if (access(xvfb, X_OK) != 0) {
-            skip = "Xvfb is not installed (scripts/deps.sh installs xvfb)";
-            return;
-        }
-        int n = 140;
-        for (; n < 190; ++n)
-            if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-                !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                break;
-        if (n == 190) {
-            skip = "no free X display number between :140 and :189";
-            return;
-        }
-        display = ":" + std::to_string(n);
-        std::vector<std::string> args{xvfb, display, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawn(&pid, xvfb, &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) {
-            pid = 0;
-            skip = "Xvfb could not be started";
-            return;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ~Xvfb() {
-        if (pid) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 struct StillView : ::testing::Test {
     Engine engine;

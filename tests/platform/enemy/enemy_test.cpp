@@ -5,12 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/animation/animator.h"
 #include "platform/enemy/enemy_agent.h"
+#include "platform/enemy/enemy_animation.h"
 #include "platform/enemy/enemy_brain.h"
 #include "platform/enemy/enemy_health.h"
 #include "platform/enemy/enemy_hit_box.h"
 #include "platform/enemy/location_damage.h"
 #include "platform/enemy/noise_emitter.h"
+#include "platform/navigation/nav_agent.h"
+#include "platform/navigation/navigation_world.h"
+#include "platform/physics/physics_world.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/scene_object.h"
 #include "platform/shooter/damage_receivers.h"
@@ -52,6 +57,18 @@ protected:
     FpsPlayer& player() { return *find("/Player")->getComponent<FpsPlayer>(); }
     EnemyHealth& health(const std::string& name) { return *find("/" + name)->getComponent<EnemyHealth>(); }
     EnemyBrain& brain(const std::string& name) { return *find("/" + name)->getComponent<EnemyBrain>(); }
+    Animator& animator(const std::string& name) { return *find("/" + name + "/Model")->getComponent<Animator>(); }
+    // Runs frames until the animator is in `state`; false if it never got there.
+    bool reaches(const std::string& name, const std::string& state, float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            engine->frame();
+            if (animator(name).isInState(state)) return true;
+        }
+        return false;
+    }
+    static std::string ground() {
+        return R"({"name": "Ground", "components": [{"type": "NavSurface", "size": [160, 0, 160]}]})";
+    }
 
     std::unique_ptr<Engine> engine;
 };
@@ -191,6 +208,107 @@ TEST_F(EnemyScene, BeingShotTurnsAnEnemyOnThePlayer) {
     EXPECT_EQ(brain("S").currentState(), BrainState::Alert);
     engine->runSeconds(1.0);
     EXPECT_EQ(brain("S").currentState(), BrainState::Attack);
+}
+
+TEST_F(EnemyScene, SoldiersAimAtASeenPlayerAndEveryShotRecoils) {
+    load(enemy("rifleman", "E", 12, 180));
+    ASSERT_TRUE(reaches("E", "aim", 2.0f)) << animator("E").currentStateName();
+    EXPECT_TRUE(animator("E").GetBool("Aim"));
+    // Each shot plays the recoil and comes back to the aim.
+    const int before = brain("E").shotsFired();
+    ASSERT_TRUE(reaches("E", "fire", 2.0f));
+    EXPECT_GT(brain("E").shotsFired(), before);
+    ASSERT_TRUE(reaches("E", "aim", 1.0f));
+
+    // Dead: the fall, and it stays down.
+    health("E").Kill();
+    engine->runSeconds(2.0);
+    const std::string fall = animator("E").currentStateName();
+    EXPECT_TRUE(fall == "death" || fall == "death2") << fall;
+}
+
+TEST_F(EnemyScene, MovingCharactersWalkOrRunAtTheirSpeed) {
+    struct Case {
+        const char* prefab;
+        bool alerted;  // runs to where it heard something, else patrols at a walk
+        const char* state;
+        float minSpeed, maxSpeed;
+    } cases[] = {{"rifleman", false, "walk", 1.2f, 2.0f},
+                 {"rifleman", true, "run", 3.0f, 4.5f},
+                 {"zombie_walker", false, "walk", 0.5f, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prefab) + " " + c.state);
+        // Facing away and short-sighted, so nothing stops it to fight.
+        const std::string brainFields = c.alerted ? R"({"sightRange": 1})"
+                                                  : R"({"sightRange": 1, "state": "Patrol", "patrolPoints": ["/P1", "/P2"]})";
+        load(ground() + "," + R"({"name": "P1", "position": [10, 0, 60]}, {"name": "P2", "position": [-10, 0, 60]},)" +
+             R"({"prefab": "prefabs/)" + c.prefab + R"(.prefab.json", "name": "E", "position": [0, 0, 55],
+                 "overrides": [{"component": "EnemyBrain", "fields": )" + brainFields + "}]}");
+        if (c.alerted) brain("E").alertAt(Vec3(0, 0, 20));
+        engine->runSeconds(1.5);
+        EXPECT_TRUE(animator("E").isInState(c.state)) << animator("E").currentStateName();
+        const float speed = animator("E").GetFloat("Speed");
+        EXPECT_GT(speed, c.minSpeed);
+        EXPECT_LT(speed, c.maxSpeed);
+        // At its agent's pace the clip plays as made; held to half a walking pace, it slows down
+        // so that the feet do not skate.
+        EXPECT_NEAR(animator("E").speed, 1.0f, 0.15f);
+        if (c.alerted) continue;
+        find("/E")->getComponent<NavAgent>()->speed *= 0.5f;
+        engine->runSeconds(1.0);
+        EXPECT_TRUE(animator("E").isInState("walk"));
+        EXPECT_NEAR(animator("E").speed, 0.6f, 0.1f) << animator("E").GetFloat("Speed");
+    }
+}
+
+TEST_F(EnemyScene, AZombieClawsAsItStrikes) {
+    load(enemy("zombie_walker", "Z", 1.5f, 180));
+    ASSERT_TRUE(reaches("Z", "attack", 3.0f)) << animator("Z").currentStateName();
+    EXPECT_GE(brain("Z").shotsFired(), 1);
+}
+
+TEST_F(EnemyScene, AShotInTheBackDropsTheEnemyOnItsFace) {
+    load(enemy("rifleman", "E", 10));  // facing away from the player
+    auto* body = find("/E/Body")->getComponent<EnemyHitBox>();
+    CharacterHit hit;
+    hit.damage = 500;
+    hit.fromPlayer = true;
+    hit.direction = Vec3(0, 0, 1);
+    body->applyDamage(hit);
+    engine->runSeconds(0.3);
+    EXPECT_TRUE(animator("E").isInState("death2")) << animator("E").currentStateName();
+}
+
+TEST_F(EnemyScene, AShotTheAnimatorCannotShowIsDropped) {
+    // Crouched there is no recoil to play: the shot's trigger must not wait and play much later.
+    load(enemy("rifleman", "E", 12, 180));
+    Animator& a = animator("E");
+    a.SetBool("Crouch", true);
+    ASSERT_TRUE(reaches("E", "crouch", 2.0f));
+    const int before = brain("E").shotsFired();
+    for (int i = 0; i < 200 && brain("E").shotsFired() == before; ++i) engine->frame();
+    ASSERT_GT(brain("E").shotsFired(), before);
+    EXPECT_TRUE(a.GetBool("Fire"));  // set by the shot, offered to the animator for one frame
+    engine->frame();
+    EXPECT_TRUE(a.isInState("crouch"));
+    EXPECT_FALSE(a.GetBool("Fire"));
+}
+
+TEST_F(EnemyScene, HeadBoxFollowsTheHeadSoAHeadshotLandsOnACrouchedEnemy) {
+    load(enemy("rifleman", "E", 12, 180));
+    brain("E").setEnabled(false);
+    animator("E").SetBool("Crouch", true);
+    engine->runSeconds(1.0);
+    SceneObject* head = find("/E/Model")->findChild("rifleman/Hips/Spine/Chest/Neck/Head/HeadCentre");
+    ASSERT_TRUE(head);
+    const Vec3 aim = head->transform().position();
+    EXPECT_LT(aim.y, 1.35f);
+    float before = health("E").hitPoints;
+    auto hit = PhysicsWorld::of(*engine).raycast(Vec3(aim.x, aim.y, 0), Vec3(0, 0, 1), 30.0f, layerBit(0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object->name, "Head");
+    hit->object->getComponent<EnemyHitBox>()->Damage(10);
+    EXPECT_FLOAT_EQ(health("E").hitPoints, before - 20);
 }
 
 }  // namespace
