@@ -525,7 +525,8 @@ private:
 
     // The enemy to fight: a visible one before a hidden one, the nearest first. The aim point is
     // the head when the level counts headshots or the enemy is near enough for the head to be a
-    // sure hit (two of its hits kill), else the body.
+    // sure hit (a head hit counts twice), else the body.
+    static constexpr float kHeadRange = 15;
     Aim pickTarget(FpsPlayer& p) {
         Aim best;
         const Vec3 from = eye(p);
@@ -536,7 +537,7 @@ private:
             Vec3 bodyPoint = body ? centreOf(*body) : h->object().transform().position() + Vec3(0, 1.2f, 0);
             const float distance = glm::length(bodyPoint - from);
             Aim a{h, bodyPoint, distance, false};
-            const bool headFirst = head && (wantsHead() || distance < 25);
+            const bool headFirst = head && (wantsHead() || distance < kHeadRange);
             if (headFirst && lineOfSight(from, centreOf(*head), h->object())) {
                 a.point = centreOf(*head);
                 a.visible = true;
@@ -573,8 +574,10 @@ private:
                 Component* w = weaponComponent(p.currentWeapon());
                 const double fired = number(w, "bulletsJustFired");
                 const double before = number(w, "shotsBeforeRecoil", 1e9);
-                if (flag(w, "useRecoilIncrease") && fired >= before)
-                    burstPause_ = now + number(w, "fireRate", 0.1) + 0.25;
+                // The spread starts to grow after the round past `shotsBeforeRecoil`, and settles
+                // once the weapon has rested for its fire interval and a fifth of a second.
+                if (flag(w, "useRecoilIncrease") && fired >= before + 1)
+                    burstPause_ = now + number(w, "fireRate", 0.1) + 0.22;
             }
             walkedLastCheck_ = false;
             return;
