@@ -320,7 +320,15 @@ private:
     // ---- time and waiting ----
 
     void frame() {
+        const int before = activeIndex();
+        const auto t0 = std::chrono::steady_clock::now();
         frames_.step();
+        // The frame that brings a level scene in finishes its parse and activates it: what a
+        // player feels of the load once the loading panel goes.
+        if (rowp_ && activeIndex() != before && activeIndex() >= scenes::MissionA) {
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            rowp_->loadMs = std::max(rowp_->loadMs, ms);
+        }
         if (frames_.closed()) throw std::runtime_error("the window was closed or the game quit");
     }
     void runSeconds(double s) {
@@ -1148,6 +1156,11 @@ int runAutoplay(const AutoplayOptions& o, std::ostream& out, std::ostream& err) 
     int good = 0;
     for (auto& r : rows) good += r.asExpected ? 1 : 0;
     out << fmt::format("{} of {} ended as they must, in {:.1f} s\n", good, rows.size(), wall);
+    const auto slowest = std::max_element(rows.begin(), rows.end(),
+                                          [](const AutoplayRow& a, const AutoplayRow& b) { return a.loadMs < b.loadMs; });
+    if (slowest != rows.end() && slowest->loadMs > 0)
+        out << fmt::format("longest level load: {:.0f} ms ({}, scene {})\n", slowest->loadMs, slowest->level,
+                           slowest->scene);
     if (!bot.pictures().empty()) out << fmt::format("pictures: {}\n", fs::path(o.screenshots).string());
     out << std::flush;
     return allGood ? 0 : 1;

@@ -59,6 +59,7 @@ struct AutoplayRow {
     bool asExpected = false;
     std::vector<std::string> problems;  // why it did not end as it must
     std::vector<std::string> notes;     // what the bot had to do that a player should not need to
+    double loadMs = 0;                  // wall time of the frame that finished loading the level scene
 };
 
 // Runs the levels; prints the table to `out` and problems to `err`. 0 when every level ended
