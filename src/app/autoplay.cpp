@@ -899,12 +899,13 @@ private:
                     if (!camera_) {
                         camera_ = watchingCamera();
                         if (!camera_) {
-                            // No camera to walk into: the level is lost the other way.
-                            row.notes.push_back("the level has no working security camera; the bot let the enemies "
-                                                "kill it instead");
-                            const_cast<LevelRun&>(run).plan = Plan::DieToEnemies;
-                            row.level = run.level.name() + " (killed)";
-                            break;
+                            // No camera to walk into here: back to the menu, the caller tries the
+                            // next level.
+                            row.result = "no camera";
+                            e_.loadScene(scenes::Menu);
+                            std::string why;
+                            if (!settleMenu(why)) problem(why);
+                            return;
                         }
                     }
                     holdFire(*p, false);
@@ -1172,7 +1173,23 @@ int runAutoplay(const AutoplayOptions& o, std::ostream& out, std::ostream& err) 
     }
     bool allGood = true;
     for (const LevelRun& run : runs) {
-        rows.push_back(bot.play(run));
+        if (run.plan == Plan::Caught) {
+            // The first level of the mode that has a working security camera is lost to it; with
+            // none in the mode, the first level is lost to the enemies instead.
+            AutoplayRow row;
+            for (AutoplayLevel l = run.level; l.stored + kModes[l.mode].offset <= kModes[l.mode].last; ++l.stored) {
+                row = bot.play({l, Plan::Caught, l.name() + "_fail"});
+                if (row.result != "no camera") break;
+            }
+            if (row.result == "no camera") {
+                row = bot.play({run.level, Plan::DieToEnemies, run.tag});
+                row.notes.push_back(fmt::format("no {} level has a working security camera; the bot let the enemies "
+                                                "kill it instead", kModes[run.level.mode].prefix));
+            }
+            rows.push_back(row);
+        } else {
+            rows.push_back(bot.play(run));
+        }
         allGood = allGood && rows.back().asExpected;
         log::info("autoplay: {} {}", rows.back().level, rows.back().result);
     }
