@@ -483,6 +483,7 @@ private:
         Vec3 point{0};
         float distance = 0;
         bool visible = false;
+        bool headOnly = false;  // only the head shows above its cover
     };
 
     FpsPlayer* rig() {
@@ -560,6 +561,7 @@ private:
             } else if (head && lineOfSight(from, centreOf(*head), h->object())) {
                 a.point = centreOf(*head);
                 a.visible = true;
+                a.headOnly = true;
             }
             const bool better = !best.health || (a.visible && !best.visible) ||
                                 (a.visible == best.visible && a.distance < best.distance);
@@ -590,7 +592,8 @@ private:
         }
         if (a.health && a.visible) {
             holdZoom(a.distance > 6);
-            move(p, 0, 0);
+            // A far head above cover is a poor mark: close in on it, still firing.
+            move(p, a.headOnly && a.distance > kHeadRange && !wantsHead() ? 1.f : 0.f, 0);
             // Short bursts: a long one climbs out of every aim. Between bursts the crosshair
             // rests just above the target, so that the automatic fire pauses.
             const double now = e_.clock().time();
@@ -619,9 +622,18 @@ private:
             pressKey("R");
             topUp_ = e_.clock().time();
         }
-        if (std::optional<Vec3> cp = checkpoint()) walkTo(p, *cp);
-        else if (a.health) walkTo(p, a.health->object().transform().position());
-        else move(p, 0, 0);
+        if (a.health && a.distance < 3) {
+            // Too close to see: the aiming ray starts beyond an enemy at arm's length. Back off
+            // facing it.
+            turnTo(p, a.point);
+            move(p, -1, 0);
+        } else if (std::optional<Vec3> cp = checkpoint()) {
+            walkTo(p, *cp);
+        } else if (a.health) {
+            walkTo(p, a.health->object().transform().position());
+        } else {
+            move(p, 0, 0);
+        }
     }
 
     // Presses the trigger every other frame, so that a semi-automatic or bolt weapon fires too.
