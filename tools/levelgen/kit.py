@@ -109,9 +109,9 @@ FOREST_POSTS = [(-2.5, 0, -4.2), (6.8, 0, -6.0), (0.9, 0, 1.6), (3.2, 0, -0.3), 
 def harbour():
     children = [
         prop("warehouse", "Warehouse", 0, 11), prop("container", "Container0", -8.5, 2, 90), prop("container", "Container1", -8.5, 4.6, 90),
-        prop("container", "Container2", -8.5, 3.3, 90, y=2.6), prop("container", "Container3", 8.8, 3.5), prop("container", "Container4", 11.5, 3.5),
+        prop("container", "Container2", -8.5, 3.3, 90, y=2.6), prop("container", "Container3", 8.8, 3.5), prop("container", "Container4", 11.3, 3.5),
         prop("truck", "Truck", 4.6, -0.5, 70), prop("crate", "Crate0", -3, -2.5), prop("crate", "Crate1", -2, -2.6, 15),
-        prop("crate_small", "Crate2", -1.8, -2.6, 5, y=1.0), prop("crate", "Crate3", -3, -2.5, -8, y=1.0), prop("barrel", "Barrel0", 8.2, -1.6), prop("barrel_explosive", "Barrel1", 8.8, -1.0),
+        prop("crate_small", "Crate2", -1.8, -2.6, 5, y=1.0), prop("barrel", "Barrel0", 8.2, -1.6), prop("barrel_explosive", "Barrel1", 8.8, -1.0),
         prop("fence_chainlink", "Fence0", -14, -4), prop("fence_chainlink", "Fence1", -18, -4), prop("fence_chainlink", "Fence2", 15, -4),
         prop("fence_chainlink", "Fence3", 19, -4), prop("pier", "Pier", 14, 14, 90), prop("boat", "Boat", 22.5, 17, 90),
         obj("Water", position=[38, 0.04, 18], components=[{"type": "ModelInstance", "model": "models/water.glb"}]),
@@ -175,8 +175,9 @@ def camera_rig():
                          "RedLight": "/Red", "RedBlinkLight": "/Blink"}])])
 
 
-# Posts with a hiding place: a defender there ducks behind the cover by turns while he fights
-# (`DynamicCoverSwitch`), its place given like the posts'.
+# Posts with a hiding place: a defender there steps in behind the cover by turns while he fights
+# (`DynamicCoverSwitch`), its place given like the posts'. The cover is low (a crate): he stays
+# in sight from the chest up, so that a level never waits on a man nobody can see.
 POPUPS = {"harbour": {0: (-3.0, 0, -1.6)}}
 
 PIECES = {

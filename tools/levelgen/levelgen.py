@@ -96,7 +96,7 @@ STORY = {
             cover=[(0, 4, 0)], intro=([4, 8, -2], [-6, 12, 12], [-10, 13, 22]),
             objective="Break checkpoint Delta and the compound behind it: 8 soldiers, two of them in watch towers."),
     6: dict(title="Frozen Depot", kind="harbour / industrial", sites=[("harbour", 0, 24, 0)],
-            enemies=[(R, (0, 0)), (R, (0, 1)), (R, (0, 2)), (R, (0, 3)), (S, (0, 4)), (H, (0, 6)), (R, (0, 7)), (S, (0, 5)), (O, (0, 8))],
+            enemies=[(R, (0, 0)), (R, (0, 1)), (R, (0, 2)), (R, (0, 3)), (S, (0, 4)), (H, (0, 6)), (R, (0, 7)), (S, (0, 5)), (O, (2.5, 0, 29.0))],
             cover=[(0, 5, 0), (-6, 9, 20)],
             objective="Storm the frozen harbour depot and eliminate all 9 defenders, the sniper on the pier too."),
     7: dict(title="Old Quarter", kind="city block", sites=[("street_block", 0, 0, 0)],
@@ -443,9 +443,10 @@ def still_level(s):
     rng = random.Random(400 + s)
     walkers = []
     for n in range(1, spec["civilians"] + 1):
-        px, _, pz = transform(posts[(n * 3) % len(posts)], sx, sz, yaw)
-        ox, oz = rng.uniform(-3, 3), rng.uniform(-2, 2)
-        walkers += civilian(n, [(px + ox - 4, pz + oz - 2), (px + ox + 4, pz + oz - 1), (px + ox + 1, pz + oz + 3)])
+        # Bystanders walk beside the site, not between the targets: a clean shot never finds one.
+        side = 1 if n % 2 else -1
+        px, _, pz = transform((side * (15 + 3 * (n // 2)), 0, rng.uniform(-6, 4)), sx, sz, yaw)
+        walkers += civilian(n, [(px - 4, pz - 2), (px + 4, pz - 1), (px + 1, pz + 3)])
     if walkers:
         children.append(obj("Civilians", children=walkers))
     children.append(arrival_banner(spec["objective"]))
