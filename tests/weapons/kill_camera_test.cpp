@@ -92,6 +92,8 @@ TEST_F(KillCamera, TheFollowedBulletFliesToTheFrozenTargetWhereverTheViewTurned)
     });
     killCameraScene();
     EnemyHealth* e = enemy(30);
+    auto* animator = e->object().addComponent<Animator>();
+    e->animator = animator;
     begin();
     action->ActionCam = action->FirstBullet = true;
     freeze->TargetEnemy = &e->object();
@@ -99,6 +101,7 @@ TEST_F(KillCamera, TheFollowedBulletFliesToTheFrozenTargetWhereverTheViewTurned)
 
     holdFire(1);
     EXPECT_FLOAT_EQ(e->hitPoints, 100);
+    EXPECT_FALSE(animator->enabled()) << "frozen";
     for (int i = 0; i < 300 && !w->CamBullet; ++i) {
         camera->transform().setLocalRotation(euler(-4, 3, 0));  // 2 m high and 1.5 m aside at 30 m
         frames(1);
@@ -113,6 +116,7 @@ TEST_F(KillCamera, TheFollowedBulletFliesToTheFrozenTargetWhereverTheViewTurned)
 
     for (int i = 0; i < 1500 && !e->dead(); ++i) frames(1);
     EXPECT_TRUE(e->dead()) << "the impact kills the frozen target";
+    EXPECT_TRUE(animator->enabled()) << "and lets it fall";
     EXPECT_FALSE(fps->bulletTime) << "and ends the slow motion";
 }
 
