@@ -229,6 +229,41 @@ TEST(PlayerRigPrefab, AShotLandsWhereTheCrosshairRests) {
     }
 }
 
+// The kill-camera bullet from the pool: a bullet-sized model along its flight, and a riding camera
+// whose glide target is a point of the same copy.
+TEST(PlayerRigPrefab, TheKillCameraBulletIsBulletSizedAndItsCameraGlidesWithIt) {
+    const std::string text = R"({"scene": "RigPrefab", "objects": [
+        {"prefab": "prefabs/player_rig.prefab.json", "name": "Player", "position": [0, 1.2, 0]}
+    ]})";
+    EngineOptions options;
+    options.contentDir = LONGSHOT_SOURCE_DIR "/content";
+    Engine e(std::move(options));
+    PhysicsWorld::of(e);
+    e.loadSceneText(text);
+    e.runFrames(1);
+    ObjectPool* pool = ObjectPool::find(e);
+    ASSERT_NE(pool, nullptr);
+    SceneObject* bullet = pool->Spawn(19, Vec3(0, 2, 0), euler(0, 90, 0));
+    ASSERT_NE(bullet, nullptr);
+    int parts = 0;
+    for (Renderer* r : bullet->getComponentsInChildren<Renderer>(true)) {
+        if (r->object().path().find("/Camera") != std::string::npos) continue;
+        ++parts;
+        const Vec3 s = r->object().transform().localScale();
+        EXPECT_LT(std::max({s.x, s.y, s.z}) * 2, 0.05f) << r->object().path() << ": a few centimetres at most";
+        // The primitives stand along their Y axis, turned onto the bullet's forward.
+        EXPECT_GT(std::abs(glm::dot(r->object().transform().up(), bullet->transform().forward())), 0.999f);
+    }
+    EXPECT_GE(parts, 1);
+    SceneObject* riding = bullet->findChild("Camera");
+    ASSERT_NE(riding, nullptr);
+    auto* lerp = riding->getComponent<LerpCam>();
+    ASSERT_NE(lerp, nullptr);
+    ASSERT_TRUE(lerp->Target);
+    EXPECT_EQ(lerp->Target->parent(), bullet) << "the glide target travels with this bullet";
+    EXPECT_NE(lerp->Target.get(), riding);
+}
+
 TEST(PlayerRigPrefab, AHeldGunDipsForItsReloadAndComesBackUp) {
     const std::string text = R"({"scene": "RigPrefab", "objects": [
         {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxVolume", "size": [50, 1, 50]}]},
