@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when some are missing.
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config git
+pkgs=(cmake g++ make pkg-config git lld
       libsdl2-dev libepoxy-dev libimgui-dev libbullet-dev librecast-dev libsqlite3-dev
       nlohmann-json3-dev libtinygltf-dev libspdlog-dev libfmt-dev libcli11-dev libglm-dev libstb-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev

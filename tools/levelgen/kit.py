@@ -111,7 +111,7 @@ def harbour():
         prop("warehouse", "Warehouse", 0, 11), prop("container", "Container0", -8.5, 2, 90), prop("container", "Container1", -8.5, 4.6, 90),
         prop("container", "Container2", -8.5, 3.3, 90, y=2.6), prop("container", "Container3", 8.8, 3.5), prop("container", "Container4", 11.5, 3.5),
         prop("truck", "Truck", 4.6, -0.5, 70), prop("crate", "Crate0", -3, -2.5), prop("crate", "Crate1", -2, -2.6, 15),
-        prop("crate_small", "Crate2", -2.5, -2.5, 5, y=1.0), prop("barrel", "Barrel0", 8.2, -1.6), prop("barrel_explosive", "Barrel1", 8.8, -1.0),
+        prop("crate_small", "Crate2", -1.8, -2.6, 5, y=1.0), prop("crate", "Crate3", -3, -2.5, -8, y=1.0), prop("barrel", "Barrel0", 8.2, -1.6), prop("barrel_explosive", "Barrel1", 8.8, -1.0),
         prop("fence_chainlink", "Fence0", -14, -4), prop("fence_chainlink", "Fence1", -18, -4), prop("fence_chainlink", "Fence2", 15, -4),
         prop("fence_chainlink", "Fence3", 19, -4), prop("pier", "Pier", 14, 14, 90), prop("boat", "Boat", 22.5, 17, 90),
         obj("Water", position=[38, 0.04, 18], components=[{"type": "ModelInstance", "model": "models/water.glb"}]),
@@ -119,7 +119,7 @@ def harbour():
     return obj("Harbour", children=children)
 
 
-HARBOUR_POSTS = [(-3.6, 0, -1.5), (0.8, 0, 1.8), (8.8, 0, 0.2), (-7.0, 0, -0.6), (0.5, 0, 6.2), (16.5, 1.05, 14.0),
+HARBOUR_POSTS = [(-4.6, 0, -1.5), (0.8, 0, 1.8), (8.8, 0, 0.2), (-7.0, 0, -0.6), (0.5, 0, 6.2), (16.5, 1.05, 14.0),
                  (-5.2, 0, 5.5), (12.0, 0, 0.5), (14.2, 0, 1.0)]
 
 
@@ -174,6 +174,10 @@ def camera_rig():
             components=[{"type": "LightBlink", "Cam": "/Cam/Head", "Target": "/Blink/Bulb", "BlinkSpeed": 0.2,
                          "RedLight": "/Red", "RedBlinkLight": "/Blink"}])])
 
+
+# Posts with a hiding place: a defender there ducks behind the cover by turns while he fights
+# (`DynamicCoverSwitch`), its place given like the posts'.
+POPUPS = {"harbour": {0: (-3.0, 0, -1.6)}}
 
 PIECES = {
     "compound": (compound, COMPOUND_POSTS, "A walled desert compound: an adobe house, a watch tower in the back corner, a gate with sandbags."),

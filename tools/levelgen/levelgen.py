@@ -22,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import jsonfmt  # noqa: E402
 import sight  # noqa: E402
-from kit import PIECES, face, obj, place, prop, transform  # noqa: E402
+from kit import PIECES, POPUPS, face, obj, place, prop, transform  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 CONTENT = os.path.join(ROOT, "content")
@@ -39,6 +39,10 @@ BRAIN = {
 }
 
 
+# The zombie kinds' own pace (navigation speed, walk, run), from their prefabs.
+PACE = {"zombie_walker": (1.2, 0.8, 1.6), "zombie_runner": (4.6, 2.2, 4.6)}
+
+
 def brain(kind, t):
     a, b = BRAIN[kind]
     return {k: round(a[k] + (b[k] - a[k]) * t, 2) for k in a}
@@ -51,6 +55,13 @@ def enemy(name, kind, pos, t, wave=None, active=True, look_at=(0.0, 0.0)):
         death.append({"target": "/" + wave, "component": "WaveController", "op": "GotKillHandler"})
     overrides = [{"object": "/", "component": "EnemyHealth", "fields": {"onDeath": death}},
                  {"object": "/", "component": "EnemyBrain", "fields": brain(kind, t)}]
+    if kind in PACE:
+        # The dead grow faster level by level: 90 % of their kind's pace in the first, 125 % in the last.
+        k = 0.9 + 0.35 * t
+        nav, walk, run = PACE[kind]
+        overrides.append({"object": "/", "component": "NavAgent", "fields": {"speed": round(nav * k, 2)}})
+        overrides.append({"object": "/", "component": "EnemyAgent", "fields": {"walkSpeed": round(walk * k, 2),
+                                                                            "runSpeed": round(run * k, 2)}})
     return obj(name, prefab="prefabs/%s.prefab.json" % kind, position=[x, y, z], rotation=[0, face(x, z, *look_at), 0],
                active=None if active else False, overrides=overrides)
 
@@ -70,8 +81,10 @@ STORY = {
             enemies=[(R, (0, 0)), (R, (0, 1)), (R, (0, 2)), (R, (0, 4)), (S, (0, 5))], cover=[(-2, 5, 0)],
             objective="Strike the supply camp in the snow: eliminate its 5 soldiers, the sniper by the cabin too."),
     3: dict(title="Dust Road", kind="desert compound", sites=[("compound", 0, 26, 0)],
-            enemies=[(R, (0, 0)), (R, (0, 1)), (S, (0, 2)), (H, (0, 3)), (R, (0, 4)), (R, (0, 5))], cover=[(1, 5, 0)],
-            objective="Take the compound on the dust road: 6 soldiers, a sniper in the watch tower."),
+            enemies=[(R, (0, 0)), (R, (0, 1)), (S, (0, 2)), (H, (0, 6)), (R, (0, 4)), (R, (0, 5))], cover=[(1, 5, 0)],
+            gate=dict(at=(2, 21), open_to=(5.9, 21.7), zone=(2, 15, 10, 6)),
+            objective="Take the compound on the dust road: 6 soldiers, a sniper in the watch tower. "
+                      "Its gate slides open when you come up the road."),
     4: dict(title="Lumber Yard", kind="forest camp", sites=[("forest_camp", 2, 22, 10)],
             enemies=[(R, (0, 0)), (R, (0, 1)), (R, (0, 3)), (R, (0, 4)), (R, (0, 6)), (S, (0, 5)), (O, (0, 2))],
             patrol=[(5, [(-8, 16), (8, 16), (10, 26), (-6, 26)])], cover=[(0, 5, 0)],
@@ -158,7 +171,7 @@ ZOMBIE_SITE = {"mission_a": ("street_block_night", 0, 0, 0), "mission_b": ("fore
 # `distance` m on `bearing` degrees; `civilians` walking among them where the objective says.
 STILL = {
     1: dict(site="forest_camp", distance=90, bearing=-6, enemies=[R, R, S], civilians=0,
-            objective="From the ridge, take out the 3 guards of the farm camp, 85 to 100 m away."),
+            objective="From the ridge, take out the 3 guards of the farm camp, 85 to 95 m away."),
     2: dict(site="checkpoint", distance=110, bearing=8, enemies=[R, R, S], civilians=1,
             objective="Eliminate the 3 sentries of the road block. The farmer walking by must not be hit."),
     3: dict(site="compound", distance=120, bearing=-10, enemies=[R, R, S, R], civilians=0,
@@ -168,19 +181,19 @@ STILL = {
     5: dict(site="street_block", distance=130, bearing=-4, enemies=[R, R, O, S], civilians=2,
             objective="Four gunmen hide among the shoppers of the market street. Hit only the gunmen."),
     6: dict(site="compound", distance=170, bearing=6, enemies=[R, R, H, S, R], civilians=0,
-            objective="Five guards at the compound, 160 to 180 m away. Mind the wind of distance: aim high."),
+            objective="Five guards at the desert compound, 165 to 175 m away, one in its watch tower."),
     7: dict(site="harbour", distance=180, bearing=-8, enemies=[R, R, H, O, S], civilians=2,
             objective="The officer meets his 4 bodyguards at the harbour. None may leave; the dock workers must live."),
     8: dict(site="harbour", distance=205, bearing=10, enemies=[R, R, H, S, R, O], civilians=1,
-            objective="Six guards around the depot, 195 to 220 m out. Leave the worker alone."),
+            objective="Six guards around the depot, 205 to 220 m out. Leave the worker alone."),
     9: dict(site="checkpoint", distance=225, bearing=-12, enemies=[R, S, R, H, R, O], civilians=2,
             objective="Clear the six sentries of the mountain road before the convoy passes. Spare the drivers."),
     10: dict(site="harbour", distance=245, bearing=5, enemies=[R, R, S, H, R, S, O], civilians=3,
              objective="Seven guards on the quay, the farthest 260 m away. Civilians walk the quay: hit only the guards."),
     11: dict(site="compound", distance=260, bearing=-6, enemies=[R, S, R, H, S, R, O], civilians=2,
-             objective="Seven of the commander's guards hold the compound on the ridge, 250 to 275 m away. Spare the servants."),
+             objective="Seven of the commander's guards hold the compound on the far ridge, 255 to 265 m away. Spare the servants."),
     12: dict(site="compound", distance=285, bearing=3, enemies=[R, S, R, H, S, R, H, O], civilians=3,
-             objective="The commander himself and his 7 guards, 275 to 300 m out. End it, and hit no one else."),
+             objective="The commander himself and his 7 guards, 280 to 290 m out. End it, and hit no one else."),
 }
 
 # The story's cut scenes (scene B): camera flights over the level with a caption.
@@ -188,7 +201,7 @@ CUT_SCENES = {
     "CutSceneLevel2And6": ("Intel: the enemy's supply line runs through these camps. Hit them before the passes close.",
                            [0, 14, -10], [14, 10, 14], [0, 3, 0]),
     "CutSceneLevel9": ("The commander is moving through the mountain pass. This is our only chance to reach him.",
-                       [-20, 16, 60], [10, 10, 30], [0, 3, 0]),
+                       [4, 12, -8], [-8, 14, 16], [-8, 12, 26]),
 }
 
 
@@ -221,6 +234,26 @@ def patrol_objects(patrols, enemies):
     return [obj("Routes", children=routes)] if routes else []
 
 
+def popup_objects(sites, spec, enemies):
+    """Cover pop-ups: an enemy at a post with a hiding place switches between the two."""
+    places = []
+    for i, (kind, where) in enumerate(spec["enemies"]):
+        if len(where) != 2:
+            continue
+        piece, x, z, yaw = sites[where[0]]
+        hide = POPUPS.get(piece, {}).get(where[1])
+        if hide is None:
+            continue
+        n = i + 1
+        hx, hy, hz = transform(hide, x, z, yaw)
+        ox, oy, oz = enemies[i]["position"]
+        places.append(obj("Cover%d" % n, children=[obj("In", position=[hx, hy, hz]), obj("Out", position=[ox, oy, oz])]))
+        enemies[i].setdefault("components", []).append(
+            {"type": "DynamicCoverSwitch", "LocationSwitch": True, "Target": "/Enemy%d" % n,
+             "CoverLocation": "/Popups/Cover%d/In" % n, "UnCoverLocation": "/Popups/Cover%d/Out" % n})
+    return [obj("Popups", children=places)] if places else []
+
+
 def flight(name, legs, rotation, active=True, seconds=1.6, background=None):
     start, mid, end = legs
     camera = {"type": "Camera", "fieldOfView": 55}
@@ -229,6 +262,32 @@ def flight(name, legs, rotation, active=True, seconds=1.6, background=None):
     return obj(name, active=None if active else False, position=start, rotation=rotation, components=[
         camera,
         {"type": "CamTransition", "Time": seconds, "StartValue": start, "MidValue": mid, "EndValue": end}])
+
+
+def delayed_flight(name, path, legs, rotation, seconds=1.6, background=None):
+    """A camera flight that starts a moment after its object is switched on, once the scene's
+    start-up (the indicator display among it) has run: the flight itself is the child `Flight`."""
+    f = flight("Flight", legs, rotation, active=False, seconds=seconds, background=background)
+    return obj(name, components=[
+        {"type": "QX_EventWithDelay", "events": [
+            {"delay": 0.3, "onDoEvent": [{"target": path + "/Flight", "op": "SetActive", "arg": True}]}]},
+        {"type": "OnEnableEvent", "Enable": [{"target": path, "component": "QX_EventWithDelay", "op": "DoEvent", "arg": 0}]}],
+        children=[f])
+
+
+def arrival_banner(objective, path="/Arrival", seconds=6):
+    """The level's objective across the top of the screen for the first seconds of the run."""
+    return obj("Arrival", components=[
+        {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [800, 600], "sortingOrder": 2},
+        {"type": "QX_EventWithDelay", "events": [{"delay": seconds, "onDoEvent": [{"target": path, "op": "SetActive", "arg": False}]}]},
+        {"type": "OnEnableEvent", "Enable": [{"target": path, "component": "QX_EventWithDelay", "op": "DoEvent", "arg": 0}]}],
+        children=[obj("Band", components=[
+            {"type": "UiRect", "anchorMin": [0.15, 1], "anchorMax": [0.85, 1], "pivot": [0.5, 1], "anchoredPosition": [0, -96],
+             "sizeDelta": [0, 50]},
+            {"type": "UiImage", "color": [0.05, 0.08, 0.14, 0.45], "raycastTarget": False}], children=[
+            obj("Text", components=[{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-24, -8]},
+                                    {"type": "UiText", "text": objective, "fontSize": 15, "alignment": "MiddleCenter",
+                                     "color": [1, 1, 1, 1], "raycastTarget": False}])])])
 
 
 def mission(enemies, waves=()):
@@ -243,17 +302,36 @@ def mission(enemies, waves=()):
 def combat_level(root, spec, t):
     sites = spec["sites"]
     enemies = [enemy("Enemy%d" % (i + 1), kind, site_post(sites, where), t) for i, (kind, where) in enumerate(spec["enemies"])]
-    children = mission(enemies) + enemies + patrol_objects(spec.get("patrol", []), enemies)
+    children = mission(enemies) + enemies + patrol_objects(spec.get("patrol", []), enemies) + popup_objects(sites, spec, enemies)
     layout = site_objects(sites) + cover_objects(spec.get("cover", []))
     if "camera" in spec:
         x, z, yaw = spec["camera"]
         layout.append(place("camera_rig", "CameraRig", x, z, yaw))
     children.append(obj("Layout", children=layout))
     if "intro" in spec:
-        children.append(flight("Intro", spec["intro"], [20, 0, 0]))
+        children.append(delayed_flight("Intro", "/Intro", spec["intro"], [20, 0, 0]))
     if "checkpoints" in spec:
         children.append(checkpoint_chain(spec["checkpoints"]))
+    if "gate" in spec:
+        children += gate(**spec["gate"])
+    if "title" in spec and root.startswith("Level"):
+        children.append(arrival_banner(spec["objective"]))
     return obj(root, children=children)
+
+
+def gate(at, open_to, zone):
+    """A sliding gate (an adobe wall piece) that opens when the player walks into the zone in
+    front of it. Door positions are the level's own: the level root stays at the scene's origin."""
+    (x, z), (ox, oz), (zx, zz, w, d) = at, open_to, zone
+    door = prop("wall_adobe", "Gate", x, z)
+    door["components"] = [{"type": "AudioSource", "playOnAwake": False, "spatialBlend": 1},
+                          {"type": "DoorManager", "IsClosed": True, "StartValue": [x, 0, z], "MidValue": [x, 0, oz],
+                           "EndValue": [ox, 0, oz]}]
+    trigger = obj("GateZone", position=[zx, 1.5, zz], components=[
+        {"type": "BoxVolume", "isTrigger": True, "size": [w, 3, d]},
+        {"type": "QX_SimpleTrigger", "layerToDetect": [13],
+         "onTriggerEnter": [{"target": "/Gate", "component": "DoorManager", "op": "OpenDoorManual"}]}])
+    return [door, trigger]
 
 
 def checkpoint_chain(points):
@@ -270,7 +348,7 @@ def checkpoint_chain(points):
         {"type": "UiText", "fontSize": size, "alignment": "MiddleCenter", "color": [1, 0.85, 0.3, 1], "raycastTarget": False}])
     readout = obj("Readout", components=[{"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [800, 600],
                                           "sortingOrder": 2}],
-                  children=[text("Objective", -78, 16), text("Distance", -100, 18)])
+                  children=[text("Objective", -162, 16), text("Distance", -184, 18)])
     return obj("Checkpoints", components=[
         {"type": "AudioSource", "playOnAwake": False},
         {"type": "MapManager", "_DistanceShow": "/Checkpoints/Readout/Distance", "Objective": "/Checkpoints/Readout/Objective",
@@ -324,8 +402,8 @@ def zombie_level(scene, z):
         spread = 12 if site[0].startswith("street") else 65
         lo, hi = -spread + 2 * spread * w / nwaves, -spread + 2 * spread * (w + 1) / nwaves
         for _ in range(200):
-            far = 34 if site[0].startswith("street") else 40
-            d = rng.uniform(16, 34) if kind == "zombie_walker" else rng.uniform(26, far)
+            # In the zombie weather's fog a figure shows from about 25 m: they come out of it.
+            d = rng.uniform(14, 28) if kind == "zombie_walker" else rng.uniform(20, 32)
             a = math.radians(rng.uniform(lo, hi))
             x, zz = d * math.sin(a), d * math.cos(a)
             if clear_of(x, zz, [site]) and visible(x, zz, solid):
@@ -370,6 +448,7 @@ def still_level(s):
         walkers += civilian(n, [(px + ox - 4, pz + oz - 2), (px + ox + 4, pz + oz - 1), (px + ox + 1, pz + oz + 3)])
     if walkers:
         children.append(obj("Civilians", children=walkers))
+    children.append(arrival_banner(spec["objective"]))
     return obj("Still%d" % s, children=children)
 
 
@@ -412,12 +491,17 @@ def levels():
 # ---- writing ----------------------------------------------------------------------------------------
 
 TERRAIN = {"desert": "the desert", "forest": "the forest"}
-MATERIALS = {"rock": {"shader": "Diffuse", "colors": {"_Color": [0.47, 0.44, 0.39, 1]}}}
+MATERIALS = {"rock": {"shader": "Diffuse", "colors": {"_Color": [0.47, 0.44, 0.39, 1]}},
+             "snow_hills": {"shader": "Diffuse", "colors": {"_Color": [0.9, 0.92, 0.96, 1]}}}
 
 
 def write_env():
     env = os.path.join(CONTENT, "prefabs", "env")
     os.makedirs(os.path.join(env, "materials"), exist_ok=True)
+    os.makedirs(os.path.join(env, "sounds"), exist_ok=True)
+    jsonfmt.write(os.path.join(env, "sounds", "door.clip.json"),
+                  {"synth": {"wave": "saw", "frequency": 70.0, "duration": 0.9, "volume": 0.45, "attack": 0.05, "decay": 0.5,
+                             "sweep": 45.0}}, "// Doors and gates opening and closing: a low scrape.")
     for name, m in MATERIALS.items():
         jsonfmt.write(os.path.join(env, "materials", name + ".material.json"), m)
     for t, what in TERRAIN.items():
@@ -427,6 +511,12 @@ def write_env():
             "// The hills round a level: %s terrain tile stretched wide, its flat middle sunk just under the\n"
             "// scene's drawn ground so that only the rising edges show past the play area.\n"
             "// Written by tools/levelgen/levelgen.py." % what)
+    jsonfmt.write(os.path.join(env, "terrain_snow.prefab.json"), {"prefab": {
+        "name": "Terrain", "position": [0, -0.4, 0], "scale": [4, 1.6, 4],
+        "components": [{"type": "ModelInstance", "model": "models/terrain_forest.glb", "materials": [
+            {"name": "VertexColour", "material": "prefabs/env/materials/snow_hills.material.json"}]}]}},
+        "// The hills round a level under snow: the forest tile with its painted colours replaced by snow.\n"
+        "// Written by tools/levelgen/levelgen.py.")
     for name, (make, posts, what) in PIECES.items():
         jsonfmt.write(os.path.join(env, name + ".prefab.json"), {"prefab": make()},
                       "// %s\n// Written by tools/levelgen/levelgen.py." % what)
@@ -487,11 +577,12 @@ def extra_overrides(prefab):
 def cut_scene(name, old):
     caption, start, mid, end = CUT_SCENES[name]
     # The story's cut scenes play in the snow: the camera clears to the snow weather's colour.
-    o = flight(name, (start, mid, end), [24, 150 if name.endswith("9") else 0, 0], active=False, seconds=2.2,
-               background=[0.84, 0.88, 0.93, 1])
-    if old.get("active") is not False:
-        o.pop("active", None)
-    o["children"] = [obj("Caption", components=[{"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [800, 600],
+    path = "/LevelMode/LevelContent/" + name
+    o = delayed_flight(name, path, (start, mid, end), [24, -18 if name.endswith("9") else 0, 0], seconds=2.2,
+                       background=[0.84, 0.88, 0.93, 1])
+    if old.get("active") is False:
+        o["active"] = False
+    o["children"] += [obj("Caption", components=[{"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [800, 600],
                                                   "sortingOrder": 3}], children=[
         obj("Band", components=[{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
                                  "anchoredPosition": [0, 40], "sizeDelta": [0, 90]},
@@ -499,7 +590,7 @@ def cut_scene(name, old):
             obj("Text", components=[{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-60, -20]},
                                     {"type": "UiText", "text": caption, "fontSize": 22, "alignment": "MiddleCenter",
                                      "color": [1, 1, 1, 1]}])])])]
-    o["components"][1]["OnComplete"] = [{"target": "/LevelMode/LevelContent/%s/Caption" % name, "op": "SetActive", "arg": False}]
+    o["children"][0]["components"][1]["OnComplete"] = [{"target": path + "/Caption", "op": "SetActive", "arg": False}]
     return o
 
 
@@ -545,13 +636,23 @@ def set_environment(scene, data):
     player shoots from and a valley floor that reaches the far targets."""
     objects = data["objects"]
     still = scene.startswith("still")
+    # The target-indicator display: its canvas is what camera flights hide while they run.
+    if not still and find(objects, "Indicators") is None:
+        objects.insert(objects.index(find(objects, "AlwaysActive")) + 1, {
+            "name": "Indicators", "components": [{"type": "TargetIndicatorViewer"}, {"type": "IndicatorSetting"}]})
+    gm = find(objects, "GameManager")
+    refs = next(c for c in gm["components"] if c["type"] == "GlobalRefrenceManager")
+    refs["DoorOpenClose"] = "prefabs/env/sounds/door.clip.json"
     sun = find(objects, "Sun")
     sun.clear()
-    sun.update(SUN)
-    hills_scale, hills_at = ([12, 3, 12], [0, -1.2, 150]) if still else ([4, 1.6, 4], [0, -0.4, 0])
+    sun.update(json.loads(json.dumps(SUN)))
+    if still:
+        # The snow weather turns the scene's fog on: thin enough here that a target 300 m out shows.
+        sun["components"][1]["fogDensity"] = 0.003
+    hills_scale, hills_at = ([12, 3, 12], [0, -1.2, 150]) if still else ([5.5, 1.8, 5.5], [0, -0.45, 10])
     hills = {"name": "Hills", "children": [
         {"prefab": "prefabs/env/terrain_forest.prefab.json", "name": "Green", "position": hills_at, "scale": hills_scale},
-        {"prefab": "prefabs/env/terrain_desert.prefab.json", "name": "Bare", "active": False, "position": hills_at, "scale": hills_scale}]}
+        {"prefab": "prefabs/env/terrain_snow.prefab.json", "name": "Snowy", "active": False, "position": hills_at, "scale": hills_scale}]}
     old = find(objects, "Hills")
     if old is None:
         objects.insert(objects.index(sun) + 1, hills)
@@ -564,7 +665,7 @@ def set_environment(scene, data):
         ground["scale"] = [700, 1, 700]
     else:
         ground.pop("position", None)
-        ground["scale"] = [150, 1, 150]
+        ground["scale"] = [200, 1, 200]
     # The ground the player stands on reaches past the drawn ground; the navigation mesh covers
     # only where the levels are played (it is built from every static volume in reach, and its
     # cost grows with its area). A kinematic body keeps the wide floor, the ridge and the
@@ -588,7 +689,7 @@ def set_environment(scene, data):
     settings = next(o for o in objects if o.get("prefab", "").endswith("level_settings.prefab.json"))
     for ov in settings["overrides"]:
         if ov.get("component") == "WeatherSystem":
-            ov["fields"].update({"SnowObjects": ["/Hills/Bare"], "ForestObjects": ["/Hills/Green"], "ZombieObjects": ["/Hills/Green"]})
+            ov["fields"].update({"SnowObjects": ["/Hills/Snowy"], "ForestObjects": ["/Hills/Green"], "ZombieObjects": ["/Hills/Green"]})
     if still:
         player = find(objects, "Player")
         player["position"] = [0, 9, 0]
@@ -617,6 +718,11 @@ def set_environment(scene, data):
             p["scale"] = [4, 4, 4]
             valley.append(p)
         ridge["children"].append({"name": "Valley", "children": valley})
+        # Boulders along the ridge's edge, clear of the view down the valley.
+        for i, x in enumerate([-14, -10, -6, 6, 10, 14]):
+            b = prop("rock_large", "Edge%d" % i, x, 2.6 + (i % 3) * 0.4, i * 53, y=7.6)
+            b["scale"] = [1.4, 1.2, 1.4]
+            ridge["children"].append(b)
         old = find(objects, "Ridge")
         if old is None:
             objects.insert(objects.index(player), ridge)

@@ -57,12 +57,15 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::init(std::string& error) {
     const char* names[] = {"lit", "cut-out", "unlit", "unlit cut-out"};
+    // Every kind's general program must build on this driver; the programs drawn with are the
+    // variants, built on first use. The check's programs are not kept: the driver holds most of a
+    // megabyte for each linked program.
     for (int k = 0; k < static_cast<int>(gl::ShaderKind::Count); ++k)
         for (int skinned = 0; skinned < 2; ++skinned) {
             const auto kind = static_cast<gl::ShaderKind>(k);
-            unsigned& p = meshPrograms_[k][skinned][gl::kGeneralVariant];
-            p = gl::buildProgram(gl::meshVertexShader(kind, skinned), gl::meshFragmentShader(kind), error);
+            const unsigned p = gl::buildProgram(gl::meshVertexShader(kind, skinned), gl::meshFragmentShader(kind), error);
             if (!p) return error = std::string(names[k]) + (skinned ? " skinned" : "") + " shader: " + error, false;
+            glDeleteProgram(p);
         }
     for (int skinned = 0; skinned < 2; ++skinned) {
         depthPrograms_[skinned] = gl::buildProgram(gl::depthVertexShader(skinned), gl::depthFragmentShader(), error);
@@ -111,10 +114,12 @@ unsigned GlRenderer::meshProgram(gl::ShaderKind kind, bool skinned, unsigned var
     if (!p) {
         std::string error;
         p = gl::buildProgram(gl::meshVertexShader(kind, skinned, variant), gl::meshFragmentShader(kind, variant), error);
-        if (!p) {
+        if (!p && variant != gl::kGeneralVariant) {
             // The general program draws the same picture, only slower.
             log::error("GL renderer: mesh shader variant {} could not be built, using the general one: {}", variant, error);
-            p = programs[gl::kGeneralVariant];
+            p = meshProgram(kind, skinned, gl::kGeneralVariant);
+        } else if (!p) {
+            log::error("GL renderer: mesh shader could not be built: {}", error);
         }
     }
     return p;

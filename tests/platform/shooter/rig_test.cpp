@@ -529,6 +529,33 @@ TEST_F(RigTest, MovementStandsWalksJumpsAndLands) {
     EXPECT_NEAR(r.player->transform().position().y, groundY, 0.03f);
 }
 
+TEST_F(RigTest, WhatTheCapsuleIgnoresNeitherLiftsNorStopsIt) {
+    // Ejected shells fall through the player's capsule, which ignores them; standing on them
+    // lifted a firing player one case at a time.
+    ground();
+    Rig r = rig();
+    engine.runFrames(10);
+    auto* capsule = r.player->getComponent<CapsuleVolume>();
+    for (float x : {0.0f, 0.15f, 1.0f}) {
+        SceneObject* shell = scene->createObject("Shell");
+        shell->setActive(false);
+        shell->transform().setPosition(Vec3(x, 0.1f, 0));
+        auto* box = shell->addComponent<BoxVolume>();
+        box->size = Vec3(0.2f, 0.2f, 0.2f);
+        shell->setActive(true);
+        PhysicsWorld::of(engine).ignoreCollision(*box, *capsule);
+    }
+    engine.runFrames(20);
+    EXPECT_NEAR(r.player->transform().position().y, 1.0f, 0.03f) << "still on the ground";
+
+    r.input->readDevice = false;
+    r.look->setAngles(90, 0);  // walk through the case at x = 1
+    r.input->moveY = 1;
+    engine.runFrames(50);
+    EXPECT_GT(r.player->transform().position().x, 2.0f);
+    EXPECT_NEAR(r.player->transform().position().y, 1.0f, 0.03f);
+}
+
 TEST_F(RigTest, WalkingFollowsTheHeadingAndStopsAtAWall) {
     ground();
     Rig r = rig();
