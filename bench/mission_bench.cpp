@@ -1,7 +1,8 @@
 // Frame cost of the mission rules: a fight with 50 enemies on the kill list, the player taking
 // hits (the player-hit rule and the health challenge's counter run on each), headshots reaching
 // the statistics, beside the same fight without the mission's counter, statistics and rules.
-// Arg 1: with the rules; arg 0: without.
+// Arg 1: with the rules; arg 0: without. The game's own store (SQLite, in a scratch directory)
+// holds the keys the rules read, as it does in the game.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "platform/enemy/enemy_hit_box.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/prefs_store.h"
 #include "platform/shooter/fps_player.h"
 #include "shared/progress_keys.h"
 
@@ -26,6 +28,14 @@ namespace {
 constexpr int kEnemies = 50;
 
 std::filesystem::path content() { return std::filesystem::path(__FILE__).parent_path().parent_path() / "content"; }
+
+// A fresh SQLite store in the temporary directory, as the game keeps its keys.
+std::unique_ptr<PrefsStore> scratchStore() {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "longshot-mission-bench";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return openSqlitePrefsStore(dir / "prefs.sqlite3");
+}
 
 std::string missionScene(bool rules) {
     std::string s = R"({"scene": "Bench", "objects": [
@@ -70,6 +80,7 @@ void BM_MissionFrame(benchmark::State& state) {
     }
     EngineOptions o;
     o.contentDir = content();
+    o.prefs = scratchStore();
     Engine engine(std::move(o));
     // Challenge 7 shows the health lost on every hit the player takes.
     engine.prefs().setInt(keys::Mode, keys::ChallengeMode);
@@ -114,6 +125,7 @@ void BM_PlayerHit(benchmark::State& state) {
     if (!rules) FpsPlayer::hooks() = {};
     EngineOptions o;
     o.contentDir = content();
+    o.prefs = scratchStore();
     Engine engine(std::move(o));
     engine.prefs().setInt(keys::Mode, keys::ChallengeMode);
     engine.prefs().setInt(keys::CurrentChallenge, 7);

@@ -29,6 +29,7 @@ struct Session {
     std::unique_ptr<DesktopPlayer> player;
     GlRenderer* gl = nullptr;
     levelscene::Built built;
+    bool models = false;  // the art's models, not the primitives
 
     bool open(int quality, bool hud, std::string& error) {
         log::setQuiet(true);
@@ -36,9 +37,10 @@ struct Session {
         levelscene::Options o;
         o.hud = hud;
         // The art's models when the checkout has them; primitives and the mannequin otherwise.
-        o.modelsDir = std::filesystem::path(__FILE__).parent_path().parent_path() / "content" / "models";
+        o.modelsDir = std::filesystem::path(LONGSHOT_SOURCE_DIR) / "content" / "models";
         if (std::getenv("LONGSHOT_BENCH_PRIMITIVES")) o.modelsDir.clear();
         built = levelscene::build(engine, o);
+        models = !o.modelsDir.empty() && std::filesystem::exists(o.modelsDir / "rifleman.glb");
         RenderWorld::of(engine).setQualityLevel(quality);
         DesktopOptions d;
         d.showWindow = false;
@@ -55,7 +57,8 @@ struct Session {
         return true;
     }
     std::string label(int quality) const {
-        return player->glRenderer() + " via " + player->videoDriver() + ", quality " + std::to_string(quality);
+        return player->glRenderer() + " via " + player->videoDriver() + ", quality " + std::to_string(quality) +
+               (models ? ", art's models" : ", primitives");
     }
 };
 
@@ -120,6 +123,7 @@ public:
         bones_ = buffer(GL_UNIFORM_BUFFER, bones.size() * sizeof(Mat4), bones.data());
         frame_ = buffer(GL_UNIFORM_BUFFER, sizeof(gl::FrameBlock), &cap_.frame);
         particles_ = buffer(GL_ARRAY_BUFFER, cap_.particleVertices.size() * sizeof(float), cap_.particleVertices.data());
+        glGenVertexArrays(1, &skyVao_);
         glGenVertexArrays(1, &particleVao_);
         glBindVertexArray(particleVao_);
         glBindBuffer(GL_ARRAY_BUFFER, particles_);
@@ -162,6 +166,7 @@ public:
     ~Bare() {
         for (GLuint b : {inst_, shadowInst_, mats_, bones_, frame_, particles_}) glDeleteBuffers(1, &b);
         glDeleteVertexArrays(1, &particleVao_);
+        glDeleteVertexArrays(1, &skyVao_);
         if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
         if (shadowTex_) glDeleteTextures(1, &shadowTex_);
         if (viewFbo_) glDeleteFramebuffers(1, &viewFbo_), glDeleteRenderbuffers(2, viewRb_);
@@ -172,7 +177,9 @@ public:
         for (auto& g : cap_.groups) n += g.indexCount / 3 * static_cast<int>(g.instances.size());
         return n;
     }
-    int draws() const { return static_cast<int>(cap_.groups.size() + cap_.shadowGroups.size()) + (cap_.particleVertices.empty() ? 0 : 1); }
+    int draws() const {
+        return static_cast<int>(cap_.groups.size() + cap_.shadowGroups.size()) + (cap_.particleVertices.empty() ? 0 : 1) + (cap_.sky ? 1 : 0);
+    }
 
     void draw(int width, int height) {
         glBindBufferBase(GL_UNIFORM_BUFFER, gl::kFrameBlock, frame_);
@@ -204,10 +211,23 @@ public:
         glActiveTexture(GL_TEXTURE0 + gl::kShadowUnit);
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
         glActiveTexture(GL_TEXTURE0 + gl::kMainUnit);
+        // After the opaque meshes, behind them, as the renderer does: the same program with the
+        // uniforms it set for the captured frame.
+        bool skyDrawn = !cap_.sky;
+        auto drawSky = [&] {
+            glUseProgram(r_.skyProgram());
+            glDisable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_CULL_FACE);
+            glBindVertexArray(skyVao_);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            skyDrawn = true;
+        };
         for (std::size_t i = 0; i < cap_.groups.size(); ++i) {
             const auto& g = cap_.groups[i];
+            if (g.blended && !skyDrawn) drawSky();
             const GlMesh& m = r_.meshes().get(g.mesh);
-            glUseProgram(r_.meshProgram(g.kind, g.skinned));
+            glUseProgram(g.program);
             glBindBufferRange(GL_UNIFORM_BUFFER, gl::kMaterialBlock, mats_, static_cast<GLintptr>(offsets_[i].material), sizeof(gl::MaterialBlock));
             if (g.skinned) glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bones_, static_cast<GLintptr>(offsets_[i].bones), gl::kMaxBones * sizeof(Mat4));
             glBindTexture(GL_TEXTURE_2D, g.texture);
@@ -222,6 +242,7 @@ public:
             glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<std::size_t>(g.firstIndex) * 4),
                                     static_cast<GLsizei>(g.instances.size()));
         }
+        if (!skyDrawn) drawSky();
         if (!cap_.particleVertices.empty()) {
             glUseProgram(r_.effectProgram());
             glUniform1i(glGetUniformLocation(r_.effectProgram(), "uRound"), 1);
@@ -253,7 +274,7 @@ private:
     GlFrameCapture cap_;
     std::vector<Offsets> offsets_, shadowOffsets_;
     GLuint viewFbo_ = 0, viewRb_[2] = {};
-    GLuint inst_ = 0, shadowInst_ = 0, mats_ = 0, bones_ = 0, frame_ = 0, particles_ = 0, particleVao_ = 0, shadowFbo_ = 0, shadowTex_ = 0;
+    GLuint skyVao_ = 0, inst_ = 0, shadowInst_ = 0, mats_ = 0, bones_ = 0, frame_ = 0, particles_ = 0, particleVao_ = 0, shadowFbo_ = 0, shadowTex_ = 0;
 };
 
 void BM_BareReference(benchmark::State& state) {

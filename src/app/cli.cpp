@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app/app_files.h"
+#include "app/autoplay.h"
 #include "app/player.h"
 #include "app/scenario_runner.h"
 #include "app/scene_file.h"
@@ -419,6 +420,9 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->capture_default_str();
     scenarioCmd->add_flag("--fresh", scenario.fresh, "Delete the store first, as on a fresh install");
 
+    AutoplayOptions autoplay;
+    CLI::App* autoplayCmd = addAutoplayCommand(app, autoplay);
+
     std::vector<const char*> argv{"longshot"};
     for (const std::string& a : args) argv.push_back(a.c_str());
     try {
@@ -441,6 +445,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return validatePaths(paths, contentDir(), out);
         }
         if (scenarioCmd->parsed()) return scenarioCommand(scenario, out, err);
+        if (autoplayCmd->parsed()) return runAutoplay(autoplay, out, err);
         if (prefsCmd->parsed()) {
             PrefsAction action = PrefsAction::List;
             if (getCmd->parsed()) action = PrefsAction::Get;

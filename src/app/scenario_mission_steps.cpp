@@ -5,6 +5,7 @@
 //   {"shoot": {"object": "/LevelMode/Level1/Enemy2", "head": true}}
 //   {"shoot": {"object": "/LevelMode/Level1/Enemy2", "damage": 30}}
 //   {"shoot_all": {"object": "/LevelMode/Level1", "head": false}}
+//   {"shoot_all": {"object": "/Missions/Still1", "spare": 1}}     all but the last one standing
 //   {"print_stats": true}
 #include <string>
 #include <vector>
@@ -46,8 +47,13 @@ float damageOf(const Value& body) {
     return d ? static_cast<float>(d->asNumber()) : kKillingDamage;
 }
 
-void checkShot(const Value& body, const char* step) {
-    ScenarioRunner::checkMembers(body, {"object"}, {"head", "damage"});
+void checkShot(const Value& body, const char* step, bool all = false) {
+    if (all)
+        ScenarioRunner::checkMembers(body, {"object"}, {"head", "damage", "spare"});
+    else
+        ScenarioRunner::checkMembers(body, {"object"}, {"head", "damage"});
+    if (const Value* n = body.find("spare"); n && (!n->isInteger() || n->asInt() < 0 || n->asInt() > 100000))
+        throw ScenarioError(std::string("\"") + step + ".spare\" must be a whole number from 0 to 100000");
     ScenarioRunner::checkObjectForm(ScenarioRunner::member(body, "object", Kind::String));
     if (const Value* h = body.find("head"); h && !h->isBool()) throw ScenarioError(std::string("\"") + step + ".head\" must be true or false");
     if (const Value* d = body.find("damage")) {
@@ -99,14 +105,20 @@ void installMissionSteps(ScenarioRunner& runner) {
             std::vector<Ref<SceneObject>> targets;
             for (EnemyHealth* h : root->getComponentsInChildren<EnemyHealth>())
                 if (!h->dead()) targets.emplace_back(&h->object());
-            if (targets.empty()) {
-                r.recordFailure(body, "living enemies under " + root->path(), "none");
+            // The last ones in scene order stay standing.
+            const Value* spareValue = body.find("spare");
+            const std::size_t spare = spareValue ? static_cast<std::size_t>(spareValue->asInt()) : 0;
+            if (targets.size() <= spare) {
+                const std::string wanted = spare ? " beyond the " + std::to_string(spare) + " spared" : "";
+                r.recordFailure(body, "living enemies under " + root->path() + wanted,
+                                targets.empty() ? "none" : std::to_string(targets.size()));
                 return;
             }
+            targets.resize(targets.size() - spare);
             for (auto& t : targets)
                 if (SceneObject* e = t.get()) shoot(r, body, *e, headOf(body), damageOf(body));
         },
-        [](ScenarioRunner&, const Value& body) { checkShot(body, "shoot_all"); });
+        [](ScenarioRunner&, const Value& body) { checkShot(body, "shoot_all", true); });
 
     runner.registerStep(
         "print_stats",

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "mission/stats_controller.h"
+#include "platform/enemy/enemy_health.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/guard.h"
 #include "platform/runtime/registry.h"
@@ -10,7 +11,6 @@
 #include "platform/widgets/target_indicator.h"
 #include "shared/progress_keys.h"
 #include "shared/qx_attributes.h"
-#include "shared/single_instance.h"
 #include "weapons/kill_camera.h"
 
 namespace longshot {
@@ -20,7 +20,7 @@ namespace {
 std::string counterText(int remaining, int total) { return std::to_string(remaining) + "/" + std::to_string(total); }
 
 // Hands the last enemy to the kill camera: the next hit on an enemy starts the bullet shot.
-void armKillCamera(Engine& engine, SceneObject* target);
+void armKillCamera(SceneObject* target);
 
 }  // namespace
 
@@ -73,17 +73,29 @@ void EnemyCountManager::ShowPanel() { CompleteAction.invoke(); }
 void EnemyCountManager::ActionCamEvent() {
     // Read when it runs, a second after the kill: a further kill in that second changes it.
     if (RemainingEnemies != 1) return;
+    // The last entry still in the scene. A body of an enemy killed out of list order lies there
+    // until it is removed; the one still standing is the target, and only when none stands does
+    // the last body serve.
     SceneObject* target = nullptr;
-    for (auto it = AllEnemy.rbegin(); it != AllEnemy.rend() && !target; ++it) target = it->get();
-    armKillCamera(engine(), target);
+    for (auto it = AllEnemy.rbegin(); it != AllEnemy.rend(); ++it) {
+        SceneObject* e = it->get();
+        if (!e) continue;
+        if (!target) target = e;
+        const EnemyHealth* health = e->getComponentInChildren<EnemyHealth>(true);
+        if (!health || !health->dead()) {
+            target = e;
+            break;
+        }
+    }
+    armKillCamera(target);
 }
 
 namespace {
-void armKillCamera(Engine&, SceneObject* target) {
-    PlayActionCam& cam = need(findInstance(PlayActionCam::GlobalRefrence), "PlayActionCam");
+void armKillCamera(SceneObject* target) {
+    PlayActionCam& cam = need(PlayActionCam::Instance(), "PlayActionCam");
     cam.ActionCam = true;
     cam.FirstBullet = true;
-    (void)target;
+    need(FreezeScene::Instance(), "FreezeScene").TargetEnemy = target;
 }
 }  // namespace
 

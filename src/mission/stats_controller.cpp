@@ -14,6 +14,7 @@
 #include "shared/progress_keys.h"
 #include "shared/qx_attributes.h"
 #include "shared/single_instance.h"
+#include "weapons/weapon_behavior.h"
 
 namespace longshot {
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr float kStillAndZombieBonus = 1000;
 constexpr float kStillAndZombieXp = 5;
+constexpr int kAmmoChallenge = 8;  // its counter shows the ammunition used
 
 GamePlayManager& runManager() { return need(GamePlayManager::Instance(), "GamePlayManager"); }
 
@@ -48,6 +50,8 @@ void StatsController::awake() {
     XPGain = 0;
     _50mKills = 0;
     _200mKills = 0;
+    // The selection does not change during a run: read once, not from the store every frame.
+    showsAmmo_ = inChallenge(engine().prefs(), kAmmoChallenge);
     if (engine().prefs().getInt(keys::Mode, 0) == keys::ChallengeMode) need(UIParent, "UIParent").setActive(true);
     Player = engine().findFirst<FpsPlayer>();
 }
@@ -125,9 +129,21 @@ void StatsController::ShowResults() {
 
 void StatsController::ContinueEnable() { need(Continue, "Continue").setActive(true); }
 
-void StatsController::ShowAmmo() {}
+void StatsController::ShowAmmo() {
+    // The weapon is found on one frame and the counter starts on the next. A weapon the player has
+    // put away (the empty hands the rig starts with, or a switch of weapons) is looked for again,
+    // so the counter follows the weapon in hand.
+    WeaponBehavior* gun = Gun.get();
+    if (!gun || !gun->isActiveAndEnabled()) {
+        Gun = engine().findFirst<WeaponBehavior>();
+        return;
+    }
+    need(Display, "Display").text = statText(static_cast<std::int32_t>(gun->AmmoUsed));
+}
 
-void StatsController::lateUpdate() {}
+void StatsController::lateUpdate() {
+    if (showsAmmo_) ShowAmmo();
+}
 
 LONGSHOT_REGISTER(StatsController) {
     registerComponent<StatsController, QX_Behaviour>("StatsController")
@@ -147,6 +163,7 @@ LONGSHOT_REGISTER(StatsController) {
         .field("UIParent", &StatsController::UIParent)
         .field("Display", &StatsController::Display)
         .field("Player", &StatsController::Player)
+        .field("Gun", &StatsController::Gun)
         .op("KillEvent", &StatsController::KillEvent)
         .op("HeadShotEvent", &StatsController::HeadShotEvent)
         .op("CheckChallengeCompletion", &StatsController::CheckChallengeCompletion)

@@ -12,6 +12,7 @@ namespace longshot {
 
 class FpsPlayer;
 class UiText;
+class WeaponBehavior;
 
 class StatsController : public QX_Behaviour {
 public:
@@ -33,6 +34,7 @@ public:
     Ref<SceneObject> UIParent;  // the challenge counter's container
     Ref<UiText> Display;        // the challenge counter
     Ref<FpsPlayer> Player;
+    Ref<WeaponBehavior> Gun;  // whose ammunition use challenge 8 shows
 
     void KillEvent();
     void HeadShotEvent();
@@ -48,6 +50,9 @@ public:
 protected:
     void awake() override;
     void lateUpdate() override;
+
+private:
+    bool showsAmmo_ = false;  // challenge 8: the counter shows the ammunition used
 };
 
 // Plain decimal text of the tally and counters: ints as digits, floats in shortest form.

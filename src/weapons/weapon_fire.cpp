@@ -384,11 +384,11 @@ void WeaponBehavior::HitObject(const RaycastHit& hit, Vec3 directionArg, bool is
         if (BreakableProp* b = target->getComponent<BreakableProp>()) {
             b->ApplyDamage(damageAmt);
             notice();
-        } else if (MineProp* mine = target->getComponent<MineProp>()) {
-            mine->ApplyDamage(damageAmt);
-            notice();
         } else if (ExplosiveProp* e = target->getComponent<ExplosiveProp>()) {
             e->ApplyDamage(damageAmt);
+            notice();
+        } else if (MineProp* mine = target->getComponent<MineProp>()) {
+            mine->ApplyDamage(damageAmt);
             notice();
         } else if (EnemyHitBox* box = target->getComponent<EnemyHitBox>()) {
             if (FreezeScene* freeze = FreezeScene::Instance()) freeze->DummyObject = target;

@@ -141,10 +141,13 @@ namespace {
 
 struct StillKillCamera : testing::RulesFixture {
     PlayActionCam* cam = nullptr;
+    FreezeScene* freeze = nullptr;
 
     void build(int enemies) {
         buildMission(keys::StillMode, enemies, std::vector<float>(static_cast<std::size_t>(enemies), 60.0f));
-        cam = scene().createObject("KillCamera")->addComponent<PlayActionCam>();
+        SceneObject* k = scene().createObject("KillCamera");
+        cam = k->addComponent<PlayActionCam>();
+        freeze = k->addComponent<FreezeScene>();
     }
     bool armed() const { return cam->ActionCam && cam->FirstBullet; }
 };
@@ -159,6 +162,26 @@ TEST_F(StillKillCamera, ArmsOneSecondAfterTheKillThatLeavesOneEnemy) {
     EXPECT_FALSE(armed());
     engine->runSeconds(0.2);
     EXPECT_TRUE(armed());
+    EXPECT_EQ(freeze->TargetEnemy.get(), enemies[2]);
+}
+
+TEST_F(StillKillCamera, TheTargetIsTheLastEnemyOfTheListStillStanding) {
+    // Killed out of list order: the last entry's body still lies there, the first one stands.
+    build(3);
+    kill(2);
+    kill(1);
+    engine->runSeconds(1.1);
+    ASSERT_TRUE(armed());
+    EXPECT_EQ(freeze->TargetEnemy.get(), enemies[0]);
+
+    // A removed body is skipped like any entry that is gone.
+    build(3);
+    kill(0);
+    kill(2);
+    enemies[2]->destroy();
+    engine->runSeconds(1.1);
+    ASSERT_TRUE(armed());
+    EXPECT_EQ(freeze->TargetEnemy.get(), enemies[1]);
 }
 
 TEST_F(StillKillCamera, TheCheckReadsTheCountWhenItRuns) {

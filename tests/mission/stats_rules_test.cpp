@@ -3,6 +3,7 @@
 #include "mission/mission_rules.h"
 #include "platform/runtime/guard.h"
 #include "rules_fixture.h"
+#include "weapons/weapon_behavior.h"
 
 namespace longshot {
 namespace {
@@ -132,6 +133,49 @@ TEST_F(Stats, AmmoUsedCompletesTheRun) {
     buildMission(keys::ChallengeMode, 0);
     stats->AmmoUsed(17);
     EXPECT_TRUE(gm->IsCompleted);
+}
+
+TEST_F(Stats, ChallengeEightShowsTheAmmunitionUsedFromTheSecondFrame) {
+    for (int challenge : {8, 7}) {
+        SCOPED_TRACE(challenge);
+        prefs().setInt(keys::CurrentChallenge, challenge);
+        buildMission(keys::ChallengeMode, 0);
+        auto* gun = scene().createObject("Gun")->addComponent<WeaponBehavior>();
+        gun->ammo = 90;
+        gun->bulletsLeft = 30;
+        display->text = "";
+        engine->frame();  // finds the weapon; the counter starts on the next frame
+        EXPECT_EQ(stats->Gun.get(), challenge == 8 ? gun : nullptr);
+        EXPECT_EQ(display->text, "");
+        gun->bulletsLeft = 26;  // four shots
+        engine->frame();
+        engine->frame();
+        EXPECT_EQ(display->text, challenge == 8 ? "4" : "");
+        gun->ammo = 60;  // a reload and 30 more
+        engine->frame();
+        engine->frame();
+        EXPECT_EQ(display->text, challenge == 8 ? "34" : "");
+        EXPECT_FALSE(gm->isFailed());
+    }
+
+    // The weapon put away and another taken: the counter follows the one in hand.
+    prefs().setInt(keys::CurrentChallenge, 8);
+    buildMission(keys::ChallengeMode, 0);
+    SceneObject* other = scene().createObject("Other");
+    other->setActive(false);
+    auto* second = other->addComponent<WeaponBehavior>();
+    second->ammo = 50;
+    second->bulletsLeft = 10;
+    auto* first = scene().createObject("Gun")->addComponent<WeaponBehavior>();
+    first->ammo = 90;
+    first->bulletsLeft = 30;
+    engine->runFrames(3);
+    EXPECT_EQ(display->text, "0");
+    first->object().setActive(false);
+    other->setActive(true);
+    engine->runFrames(2);  // one frame to find it, one to show it
+    EXPECT_EQ(stats->Gun.get(), second);
+    EXPECT_EQ(display->text, "20");
 }
 
 // ---- the player's hits ----------------------------------------------------------------------

@@ -1,10 +1,16 @@
 // The shipped player rig prefab: the rig's parts, the shop's line-up in its slots, and a weapon
 // that fires from it.
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/physics/physics_world.h"
 #include "platform/physics/volume.h"
 #include "platform/render/camera.h"
+#include "platform/render/model_instance.h"
+#include "platform/render/renderer.h"
+#include "platform/runtime/layers.h"
 #include "platform/runtime/engine.h"
 #include "platform/shooter/camera_controller.h"
 #include "platform/shooter/camera_mover.h"
@@ -12,8 +18,11 @@
 #include "platform/shooter/input_state.h"
 #include "platform/shooter/movement_controller.h"
 #include "platform/shooter/object_pool.h"
+#include "platform/shooter/sights_controller.h"
 #include "platform/shooter/weapon_holder.h"
+#include "shared/progress_keys.h"
 #include "weapons/auto_shoot.h"
+#include "weapons/hands_pose.h"
 #include "weapons/kill_camera.h"
 #include "weapons/sights.h"
 #include "weapons/weapon_behavior.h"
@@ -73,8 +82,10 @@ TEST(PlayerRigPrefab, AssemblesACompleteRigWithTheLineUp) {
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->object().getComponentInParent<FpsPlayer>(), fps);
     EXPECT_TRUE(fps->movement->grounded);
-    EXPECT_TRUE(holder->slot(0)->activeSelf());
-    EXPECT_FALSE(holder->slot(1)->activeSelf());
+    // No stored choice yet: the stored weapon 0 + 1, the pistol.
+    EXPECT_EQ(holder->currentWeaponIndex, 1);
+    EXPECT_FALSE(holder->slot(0)->activeSelf());
+    EXPECT_TRUE(holder->slot(1)->activeSelf());
 
     // Every weapon of the line-up can be selected and used without a failure in the log.
     fps->input->readDevice = false;
@@ -90,6 +101,119 @@ TEST(PlayerRigPrefab, AssemblesACompleteRigWithTheLineUp) {
         WeaponBehavior* w = weaponAt(slot);
         EXPECT_GT(w->shootStartTime, 2) << "it fired";
     }
+}
+
+TEST(PlayerRigPrefab, StartsWithTheStoredChoiceAndOffersOwnedWeaponsOnly) {
+    const std::string text = R"({"scene": "RigPrefab", "objects": [
+        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxVolume", "size": [50, 1, 50]}]},
+        {"prefab": "prefabs/player_rig.prefab.json", "name": "Player", "position": [0, 1.2, 0]}
+    ]})";
+    EngineOptions options;
+    options.contentDir = LONGSHOT_SOURCE_DIR "/content";
+    Engine e(std::move(options));
+    PhysicsWorld::of(e);
+    e.prefs().setInt(keys::CurrentSelectedGun, 4);  // the sniper rifle, bought
+    e.prefs().setString(keys::weaponIsUnlock(4), keys::UnLocked);
+    e.prefs().setString(keys::weaponIsUnlock(1), keys::UnLocked);
+    e.loadSceneText(text);
+    e.runFrames(2);
+    WeaponHolder* holder = e.findObject("/Player")->getComponent<FpsPlayer>()->weaponHolder.get();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->currentWeaponIndex, 5);
+    EXPECT_TRUE(holder->slot(5)->activeInHierarchy());
+    // The hands, the free starter (shop 6, slot 7) and the two bought weapons.
+    std::vector<int> offered;
+    for (int slot = 0; slot < holder->slotCount(); ++slot)
+        if (holder->selectable(slot)) offered.push_back(slot);
+    EXPECT_EQ(offered, (std::vector<int>{0, 2, 5, 7}));
+    EXPECT_EQ(holder->cycleTarget(1), 7);
+    EXPECT_EQ(holder->cycleTarget(-1), 2);
+}
+
+// What the player sees of a held weapon: the weapon camera alone draws it (the world's camera
+// leaves its layer out), every part of it is on that layer, and the arms hold its grips.
+TEST(PlayerRigPrefab, TheWeaponCameraDrawsEveryHeldWeaponWithItsArmsOnTheGrips) {
+    const std::string text = R"({"scene": "RigPrefab", "objects": [
+        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxVolume", "size": [50, 1, 50]}]},
+        {"prefab": "prefabs/player_rig.prefab.json", "name": "Player", "position": [0, 1.2, 0]}
+    ]})";
+    EngineOptions options;
+    options.contentDir = LONGSHOT_SOURCE_DIR "/content";
+    Engine e(std::move(options));
+    PhysicsWorld::of(e);
+    e.loadSceneText(text);
+    e.runFrames(2);
+    SceneObject* player = e.findObject("/Player");
+    auto* cross = player->getComponent<CustomCrossHair>();
+    ASSERT_NE(cross, nullptr);
+    Camera* weaponCam = cross->WeaponCam.get();
+    ASSERT_NE(weaponCam, nullptr);
+    Camera* main = e.findObject("/Player/MainCamera")->getComponent<Camera>();
+    ASSERT_NE(main, nullptr);
+    const LayerMask held = weaponCam->cullingMask;
+    EXPECT_EQ(main->cullingMask & held, 0u) << "the world's camera leaves the held weapon out";
+    EXPECT_NE(main->cullingMask & layerBit(kDefaultLayer), 0u);
+    EXPECT_GT(weaponCam->depth, main->depth) << "drawn after the world";
+    EXPECT_EQ(weaponCam->clearFlags, CameraClear::Depth);
+
+    WeaponHolder* holder = player->getComponent<FpsPlayer>()->weaponHolder.get();
+    for (int slot = 1; slot < holder->slotCount(); ++slot) {
+        SCOPED_TRACE(slot);
+        e.runCall([&] { holder->selectWeapon(slot); });
+        e.runFrames(2);
+        auto* w = dynamic_cast<WeaponBehavior*>(holder->weaponIn(slot));
+        ASSERT_TRUE(w && w->weaponMesh);
+        int drawn = 0;
+        for (Renderer* r : w->weaponMesh->getComponentsInChildren<Renderer>(true)) {
+            EXPECT_NE(held & layerBit(r->object().layer), 0u) << r->object().path();
+            ++drawn;
+        }
+        EXPECT_GT(drawn, 1) << "the model and the arms";
+        SceneObject* hands = w->weaponMesh->findChild("Anim/Hands");
+        ASSERT_NE(hands, nullptr);
+        auto* pose = hands->getComponent<HandsPose>();
+        ASSERT_NE(pose, nullptr);
+        auto* arms = hands->getComponent<ModelInstance>();
+        ASSERT_NE(arms, nullptr);
+        for (auto [node, point, used] : {std::tuple{"RightHand", pose->rightHand, pose->useRightHand},
+                                         std::tuple{"LeftHand", pose->leftHand, pose->useLeftHand}}) {
+            if (!used) continue;
+            SceneObject* hand = arms->findNode(node);
+            ASSERT_NE(hand, nullptr);
+            const Vec3 want = hands->transform().transformPoint(point);
+            EXPECT_LT(glm::distance(hand->transform().position(), want), 1e-3f) << node;
+        }
+    }
+}
+
+TEST(PlayerRigPrefab, AHeldGunDipsForItsReloadAndComesBackUp) {
+    const std::string text = R"({"scene": "RigPrefab", "objects": [
+        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxVolume", "size": [50, 1, 50]}]},
+        {"prefab": "prefabs/player_rig.prefab.json", "name": "Player", "position": [0, 1.2, 0]}
+    ]})";
+    EngineOptions options;
+    options.contentDir = LONGSHOT_SOURCE_DIR "/content";
+    Engine e(std::move(options));
+    PhysicsWorld::of(e);
+    e.prefs().setInt(keys::CurrentSelectedGun, 6);  // the assault rifle
+    e.loadSceneText(text);
+    FpsPlayer* fps = e.findObject("/Player")->getComponent<FpsPlayer>();
+    fps->input->readDevice = false;
+    e.runSeconds(2.5);
+    auto* rifle = dynamic_cast<WeaponBehavior*>(fps->currentWeapon());
+    ASSERT_NE(rifle, nullptr);
+    SceneObject* anim = rifle->weaponMesh->findChild("Anim");
+    ASSERT_NE(anim, nullptr);
+    auto tilt = [&] { return glm::degrees(glm::angle(anim->transform().localRotation())); };
+    EXPECT_LT(tilt(), 0.5f);
+
+    rifle->bulletsLeft = 0;  // the automatic reload starts
+    e.runSeconds(0.6);
+    EXPECT_TRUE(fps->sights->reloading);
+    EXPECT_GT(tilt(), 20.0f) << "dipped while the magazine goes in";
+    e.runSeconds(rifle->reloadTime);
+    EXPECT_EQ(rifle->bulletsLeft, rifle->bulletsPerClip);
+    EXPECT_LT(tilt(), 0.5f) << "back up once loaded";
 }
 
 }  // namespace

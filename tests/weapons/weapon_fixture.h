@@ -31,6 +31,7 @@
 #include "weapons/custom_damage.h"
 #include "weapons/mission_hooks.h"
 #include "weapons/weapon_behavior.h"
+#include "weapons/weapon_choice.h"
 
 namespace longshot {
 
@@ -52,6 +53,9 @@ struct WeaponWorld : ::testing::Test {
     WeaponWorld() {
         PhysicsWorld::of(engine);
         weaponMissionHooks().gameFailed = [this](Engine&) { ++failures; };
+        // The rig built here starts with slot 0 and lets every slot be picked.
+        WeaponHolder::startSlotHook() = nullptr;
+        WeaponHolder::selectableHook() = nullptr;
         SceneObject* g = scene->createObject("Ground");
         g->setActive(false);
         g->layer = 0;
@@ -59,7 +63,10 @@ struct WeaponWorld : ::testing::Test {
         g->addComponent<BoxVolume>()->size = Vec3(400, 1, 400);
         g->setActive(true);
     }
-    ~WeaponWorld() override { weaponMissionHooks() = {}; }
+    ~WeaponWorld() override {
+        weaponMissionHooks() = {};
+        installWeaponChoice();
+    }
 
     // A gun configured by `setup` before the scene starts; several calls fill slots 0, 1, ...
     // The first call builds the rig.

@@ -275,6 +275,7 @@ bool DesktopPlayer::Impl::open(std::string& error) {
     }
     // The font atlas is uploaded now so that UI images can use its white pixel from frame one.
     ImGui_ImplOpenGL3_NewFrame();
+    io.Fonts->ClearTexData();  // its 10 MB of pixels live on in the GL texture; glyphs and UVs stay
 
     auto r = std::make_unique<GlRenderer>(*textures);
     if (!r->init(error)) return false;

@@ -11,6 +11,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/scene_object.h"
 
 namespace longshot {
@@ -33,9 +34,13 @@ GlRenderer::GlRenderer(GlTextureCache& textures) : textures_(textures) {}
 GlRenderer::~GlRenderer() {
     if (lastFrameDone_) glDeleteSync(static_cast<GLsync>(lastFrameDone_));
     meshes_.clear();
-    for (auto& pair : meshPrograms_)
-        for (unsigned p : pair)
-            if (p) glDeleteProgram(p);
+    for (auto& kind : meshPrograms_)
+        for (auto& skin : kind)
+            for (unsigned v = 0; v < gl::kGeneralVariant; ++v)
+                if (skin[v] && skin[v] != skin[gl::kGeneralVariant]) glDeleteProgram(skin[v]);
+    for (auto& kind : meshPrograms_)
+        for (auto& skin : kind)
+            if (skin[gl::kGeneralVariant]) glDeleteProgram(skin[gl::kGeneralVariant]);
     for (unsigned p : {depthPrograms_[0], depthPrograms_[1], skyProgram_, effectProgram_})
         if (p) glDeleteProgram(p);
     for (unsigned b : {frameUbo_, materialUbo_, bonesUbo_, instanceVbo_, shadowInstanceVbo_, dynVbo_})
@@ -52,11 +57,15 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::init(std::string& error) {
     const char* names[] = {"lit", "cut-out", "unlit", "unlit cut-out"};
+    // Every kind's general program must build on this driver; the programs drawn with are the
+    // variants, built on first use. The check's programs are not kept: the driver holds most of a
+    // megabyte for each linked program.
     for (int k = 0; k < static_cast<int>(gl::ShaderKind::Count); ++k)
         for (int skinned = 0; skinned < 2; ++skinned) {
             const auto kind = static_cast<gl::ShaderKind>(k);
-            meshPrograms_[k][skinned] = gl::buildProgram(gl::meshVertexShader(kind, skinned), gl::meshFragmentShader(kind), error);
-            if (!meshPrograms_[k][skinned]) return error = std::string(names[k]) + (skinned ? " skinned" : "") + " shader: " + error, false;
+            const unsigned p = gl::buildProgram(gl::meshVertexShader(kind, skinned), gl::meshFragmentShader(kind), error);
+            if (!p) return error = std::string(names[k]) + (skinned ? " skinned" : "") + " shader: " + error, false;
+            glDeleteProgram(p);
         }
     for (int skinned = 0; skinned < 2; ++skinned) {
         depthPrograms_[skinned] = gl::buildProgram(gl::depthVertexShader(skinned), gl::depthFragmentShader(), error);
@@ -97,6 +106,23 @@ bool GlRenderer::init(std::string& error) {
     glVertexAttribPointer(gl::kColor, 4, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), reinterpret_cast<void*>(5 * sizeof(float)));
     glBindVertexArray(0);
     return true;
+}
+
+unsigned GlRenderer::meshProgram(gl::ShaderKind kind, bool skinned, unsigned variant) {
+    auto& programs = meshPrograms_[static_cast<int>(kind)][skinned ? 1 : 0];
+    unsigned& p = programs[std::min(variant, gl::kGeneralVariant)];
+    if (!p) {
+        std::string error;
+        p = gl::buildProgram(gl::meshVertexShader(kind, skinned, variant), gl::meshFragmentShader(kind, variant), error);
+        if (!p && variant != gl::kGeneralVariant) {
+            // The general program draws the same picture, only slower.
+            log::error("GL renderer: mesh shader variant {} could not be built, using the general one: {}", variant, error);
+            p = meshProgram(kind, skinned, gl::kGeneralVariant);
+        } else if (!p) {
+            log::error("GL renderer: mesh shader could not be built: {}", error);
+        }
+    }
+    return p;
 }
 
 // ---- frames ------------------------------------------------------------------------------------
@@ -191,6 +217,7 @@ void GlRenderer::drawCamera(RenderWorld& world, Camera& camera) {
     const bool sky = clear(world, camera);
     drawOpaque();
     if (sky) drawSky(world, v);
+    if (capture_) capture_->sky = sky;
     drawTransparent();
     drawLines(world, v);
     drawParticles(world, v);
@@ -229,6 +256,8 @@ void GlRenderer::chooseLights(RenderWorld& world, const View& v) {
     sun_ = nullptr;
     for (Light* l : world.lights()) {
         if (!(v.mask & (1u << (l->object().layer & 31)))) continue;
+        // A point or spot light whose reach lies outside the view lights nothing in it.
+        if (l->type != LightType::Directional && !v.frustum.intersectsSphere(l->object().transform().position(), l->range)) continue;
         if (l->type == LightType::Directional && (!sun_ || (l->shadows && !sun_->shadows))) {
             if (sun_) lights_.push_back(sun_);
             sun_ = l;
@@ -271,10 +300,11 @@ void GlRenderer::fillFrameBlock(RenderWorld& world, const View& v) {
     for (int i = 0; i < n; ++i) {
         const Light& l = *lights_[static_cast<std::size_t>(i)];
         const Transform& t = l.object().transform();
-        const float type = l.type == LightType::Directional ? 0.0f : l.type == LightType::Point ? 1.0f : 2.0f;
-        f.lightPosition[i] = Vec4(t.position(), type);
-        f.lightDirection[i] = Vec4(glm::normalize(t.forward()), std::cos(l.spotAngle * 0.5f * kDeg2Rad));
-        f.lightColor[i] = Vec4(Vec3(gl::linear(l.color)) * l.intensity, l.range);
+        const Vec3 forward = glm::normalize(t.forward());
+        const bool directional = l.type == LightType::Directional;
+        f.lightPosition[i] = directional ? Vec4(-forward, 0) : Vec4(t.position(), 1);
+        f.lightDirection[i] = Vec4(forward, l.type == LightType::Spot ? std::cos(l.spotAngle * 0.5f * kDeg2Rad) : -2.0f);
+        f.lightColor[i] = Vec4(Vec3(gl::linear(l.color)) * l.intensity, directional ? 0.0f : 1.0f / std::max(l.range, 1e-4f));
     }
     f.counts = Vec4(static_cast<float>(n), 0, 0, 0);
     glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
@@ -344,6 +374,14 @@ GlRenderer::Frustum GlRenderer::frustumOf(const Mat4& m) {
     f.planes[4] = r3 + r2;
     f.planes[5] = r3 - r2;
     return f;
+}
+
+bool GlRenderer::Frustum::intersectsSphere(Vec3 centre, float radius) const {
+    for (const Vec4& p : planes) {
+        const Vec3 n(p);
+        if (glm::dot(n, centre) + p.w < -radius * glm::length(n)) return false;
+    }
+    return true;
 }
 
 bool GlRenderer::Frustum::intersects(const Bounds& b) const {

@@ -30,6 +30,7 @@ struct GlFrameCapture {
         int firstIndex = 0, indexCount = 0;
         gl::ShaderKind kind = gl::ShaderKind::Lit;
         bool skinned = false, doubleSided = false, blended = false;
+        unsigned program = 0;
         gl::MaterialBlock material{};
         unsigned texture = 0;
         std::vector<Mat4> instances;
@@ -42,6 +43,7 @@ struct GlFrameCapture {
     std::vector<Group> groups;        // colour pass
     std::vector<Group> shadowGroups;  // depth pass (material fields unused)
     std::vector<float> particleVertices;  // x y z u v r g b a per vertex
+    bool sky = false;  // the sky program was drawn (its uniforms stay set on it)
     unsigned shadowTexture = 0;
 };
 
@@ -72,10 +74,12 @@ public:
     const Counts& counts() const { return counts_; }
 
     // The GL programs, for a reference program that draws with the same shaders.
-    unsigned meshProgram(gl::ShaderKind kind, bool skinned) const { return meshPrograms_[static_cast<int>(kind)][skinned ? 1 : 0]; }
+    // Built on first use (gl::meshVariant).
+    unsigned meshProgram(gl::ShaderKind kind, bool skinned, unsigned variant = gl::kGeneralVariant);
     unsigned frameBuffer() const { return frameUbo_; }
     unsigned depthProgram(bool skinned) const { return depthPrograms_[skinned ? 1 : 0]; }
     unsigned effectProgram() const { return effectProgram_; }
+    unsigned skyProgram() const { return skyProgram_; }
     unsigned whiteTexture() const { return whiteTex_; }
     GlMeshCache& meshes() { return meshes_; }
     // Fills `out` while drawing the next frame's first camera.
@@ -95,6 +99,7 @@ private:
     struct Frustum {
         Vec4 planes[6];
         bool intersects(const Bounds& b) const;
+        bool intersectsSphere(Vec3 centre, float radius) const;
     };
     struct View {
         Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
@@ -106,6 +111,7 @@ private:
     struct DrawItem {
         gl::ShaderKind kind;
         bool skinned, doubleSided;
+        unsigned variant;  // of its program (gl::meshVariant)
         const Material* material;
         const Mesh* mesh;
         const std::shared_ptr<Mesh>* meshRef;
@@ -145,6 +151,9 @@ private:
     void uploadPerCameraBuffers();
     void drawBatch(const DrawItem& first, int instances, std::size_t instanceByteOffset);
     void useCulling(bool doubleSided);
+    // Whether one of this view's lights other than the sun reaches into the box (they all go to
+    // the programs of the meshes they reach).
+    bool lightsReach(const Bounds& b) const;
     void drawDynamic(unsigned mode);
     // The 3D view's target: the window, or below a render scale of 1 a smaller picture that the
     // end of the frame stretches over the window.
@@ -158,7 +167,7 @@ private:
     int viewFboWidth_ = 0, viewFboHeight_ = 0;
     bool scaled_ = false;
     bool software_ = false;
-    unsigned meshPrograms_[static_cast<int>(gl::ShaderKind::Count)][2] = {};
+    unsigned meshPrograms_[static_cast<int>(gl::ShaderKind::Count)][2][gl::kVariants] = {};
     unsigned depthPrograms_[2] = {};
     unsigned skyProgram_ = 0, effectProgram_ = 0;
     unsigned frameUbo_ = 0, materialUbo_ = 0, bonesUbo_ = 0;

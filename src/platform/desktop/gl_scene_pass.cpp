@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/desktop/gl_renderer.h"
+#include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/scene_object.h"
@@ -17,6 +18,12 @@ namespace {
 std::size_t materialStride(int align) {
     const auto a = static_cast<std::size_t>(align);
     return (sizeof(gl::MaterialBlock) + a - 1) / a * a;
+}
+
+// Squared distance from a point to a box (0 inside).
+float distanceSquared(const Bounds& b, Vec3 p) {
+    const Vec3 d = glm::max(glm::abs(p - b.centre()) - b.extents(), Vec3(0));
+    return glm::dot(d, d);
 }
 
 
@@ -69,10 +76,14 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
                                 : r->materials[static_cast<std::size_t>(std::clamp(slot, 0, static_cast<int>(r->materials.size()) - 1))].get();
             const int li = lookIndex(m);
             const MaterialLook& look = looks_[static_cast<std::size_t>(li)];
+            const bool lit = look.kind == gl::ShaderKind::Lit || look.kind == gl::ShaderKind::LitCutout;
+            unsigned features = look.texture ? gl::kTextured : 0u;
+            if (lit && shadowsThisCamera_) features |= gl::kShadows;
+            const unsigned variant = gl::meshVariant(features, lit && lightsReach(world_) ? static_cast<int>(lights_.size()) : 0);
             // Opaque runs go near to far by their far side, so the depth test spares the pixels
             // that nearer things already cover; blended ones far to near by their centre.
             const float key = look.transparent ? distance : distance + glm::length(world_.extents());
-            DrawItem item{look.kind, skin, look.doubleSided || mesh.doubleSided, m, &mesh, &meshRef, mesh.subMeshes.empty() ? -1 : s,
+            DrawItem item{look.kind, skin, look.doubleSided || mesh.doubleSided, variant, m, &mesh, &meshRef, mesh.subMeshes.empty() ? -1 : s,
                           matrix, bones, li, key};
             (look.transparent ? transparent_ : opaque_).push_back(item);
         }
@@ -82,6 +93,7 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
     std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.kind != b.kind) return a.kind < b.kind;
         if (a.skinned != b.skinned) return a.skinned < b.skinned;
+        if (a.variant != b.variant) return a.variant < b.variant;
         if (a.material != b.material) return a.material < b.material;
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
         if (a.subMesh != b.subMesh) return a.subMesh < b.subMesh;
@@ -98,10 +110,18 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
                  instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
 }
 
+bool GlRenderer::lightsReach(const Bounds& b) const {
+    for (const Light* l : lights_) {
+        if (l->type == LightType::Directional) return true;
+        if (distanceSquared(b, l->object().transform().position()) < l->range * l->range) return true;
+    }
+    return false;
+}
+
 void GlRenderer::drawBatch(const DrawItem& first, int instances, std::size_t instanceByteOffset) {
     const GlMesh& g = meshes_.get(*first.meshRef);
     const MaterialLook& look = looks_[static_cast<std::size_t>(first.look)];
-    glUseProgram(meshPrograms_[static_cast<int>(first.kind)][first.skinned ? 1 : 0]);
+    glUseProgram(meshProgram(first.kind, first.skinned, first.variant));
     glBindBufferRange(GL_UNIFORM_BUFFER, gl::kMaterialBlock, materialUbo_,
                       static_cast<GLintptr>(static_cast<std::size_t>(first.look) * materialStride(uboAlign_)), sizeof(gl::MaterialBlock));
     if (first.skinned)
@@ -137,7 +157,8 @@ void GlRenderer::drawOpaque() {
         std::size_t j = i + 1;
         // Skinned meshes each have their own bones, so they never share a draw.
         if (!a.skinned)
-            while (j < opaque_.size() && !opaque_[j].skinned && opaque_[j].kind == a.kind && opaque_[j].material == a.material &&
+            while (j < opaque_.size() && !opaque_[j].skinned && opaque_[j].kind == a.kind && opaque_[j].variant == a.variant &&
+                   opaque_[j].material == a.material &&
                    opaque_[j].mesh == a.mesh && opaque_[j].subMesh == a.subMesh && opaque_[j].doubleSided == a.doubleSided)
                 ++j;
         batches_.push_back({static_cast<int>(i), static_cast<int>(j - i), a.distance});
@@ -165,6 +186,7 @@ void GlRenderer::captureGroup(std::vector<GlFrameCapture::Group>& into, const Dr
         }
         const MaterialLook& look = looks_[static_cast<std::size_t>(item->look)];
         g.kind = item->kind;
+        g.program = meshProgram(item->kind, item->skinned, item->variant);
         g.doubleSided = item->doubleSided;
         g.material = look.block;
         g.texture = look.texture ? look.texture : whiteTex_;

@@ -65,8 +65,21 @@ mat4 skinMatrix() {
 
 }  // namespace
 
-std::string meshVertexShader(ShaderKind kind, bool skinned) {
+namespace {
+
+std::string header(unsigned variant) {
     std::string s = "#version 330 core\n";
+    if (variant >= kGeneralVariant) return s + "#define SHADOWS 1\n#define TEXTURED 1\n#define LIGHT_COUNT int(uCounts.x + 0.5)\n";
+    s += (variant & kShadows) ? "#define SHADOWS 1\n" : "#define SHADOWS 0\n";
+    s += (variant & kTextured) ? "#define TEXTURED 1\n" : "#define TEXTURED 0\n";
+    s += "#define LIGHT_COUNT " + std::to_string(variant / 4) + "\n";
+    return s;
+}
+
+}  // namespace
+
+std::string meshVertexShader(ShaderKind kind, bool skinned, unsigned variant) {
+    std::string s = header(variant);
     s += kFrameBlockGlsl;
     s += kMaterialBlockGlsl;
     if (skinned) s += kSkinGlsl;
@@ -80,7 +93,9 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+#if SHADOWS
 out vec4 vShadow;
+#endif
 void main() {
 )";
     if (skinned) {
@@ -99,7 +114,9 @@ void main() {
     vWorld = w.xyz;
     vUv = aUv * uUvST.xy + uUvST.zw;
     vColor = aColor;
+#if SHADOWS
     vShadow = uShadowVP * w;  // per vertex: the light's projection is affine
+#endif
     gl_Position = uViewProj * w;
 }
 )";
@@ -107,10 +124,10 @@ void main() {
     return s;
 }
 
-std::string meshFragmentShader(ShaderKind kind) {
+std::string meshFragmentShader(ShaderKind kind, unsigned variant) {
     const bool lit = kind == ShaderKind::Lit || kind == ShaderKind::LitCutout;
     const bool cutout = kind == ShaderKind::LitCutout || kind == ShaderKind::UnlitCutout;
-    std::string s = "#version 330 core\n";
+    std::string s = header(variant);
     s += kFrameBlockGlsl;
     s += kMaterialBlockGlsl;
     s += R"(
@@ -118,10 +135,11 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in vec4 vShadow;
 uniform sampler2D uTex;
-uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
+#if SHADOWS
+in vec4 vShadow;
+uniform sampler2DShadow uShadowMap;
 float sunShadow() {
     vec3 p = vShadow.xyz * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
@@ -131,14 +149,17 @@ float sunShadow() {
     return 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-t, -t), z)) + texture(uShadowMap, vec3(p.xy + vec2(t, -t), z)) +
                    texture(uShadowMap, vec3(p.xy + vec2(-t, t), z)) + texture(uShadowMap, vec3(p.xy + vec2(t, t), z)));
 }
+#endif
 void main() {
     vec4 base = uColor * vColor;
     vec4 tex = vec4(1.0);
+#if TEXTURED
     if (uParams.y > 0.5) {
         tex = texture(uTex, vUv);
         tex.rgb = pow(tex.rgb, vec3(2.2));
         base *= tex;
     }
+#endif
 )";
     if (cutout) s += "    if (base.a < uParams.x) discard;\n";
     if (lit) {
@@ -148,26 +169,20 @@ void main() {
     vec3 light = mix(uAmbientGround.rgb, uAmbientSky.rgb, n.y * 0.5 + 0.5);
     if (uSunDir.w > 0.5) {
         float d = max(dot(n, uSunDir.xyz), 0.0);
+#if SHADOWS
         if (d > 0.0 && uSunColor.w > 0.5 && uParams.z > 0.5) d *= sunShadow();
+#endif
         light += uSunColor.rgb * d;
     }
-    int count = int(uCounts.x + 0.5);
-    for (int i = 0; i < count; ++i) {
-        if (uLightPos[i].w < 0.5) {  // a further directional light
-            light += uLightColor[i].rgb * max(dot(n, -uLightDir[i].xyz), 0.0);
-            continue;
-        }
-        vec3 dv = uLightPos[i].xyz - vWorld;
+    // One formula for every kind, without branches: a directional light sits at its direction
+    // (w 0) with no fall-off; the cone's edges of a light that is no spot are below any cosine.
+    for (int i = 0; i < LIGHT_COUNT; ++i) {
+        vec3 dv = uLightPos[i].xyz - vWorld * uLightPos[i].w;
         float dist = length(dv);
-        float k = clamp(1.0 - dist / max(uLightColor[i].w, 1e-4), 0.0, 1.0);
-        if (k <= 0.0) continue;
         vec3 L = dv / max(dist, 1e-4);
-        float att = k * k;
-        if (uLightPos[i].w > 1.5) {
-            float c = dot(-L, uLightDir[i].xyz);
-            float outer = uLightDir[i].w;
-            att *= smoothstep(outer, mix(outer, 1.0, 0.25), c);
-        }
+        float k = clamp(1.0 - dist * uLightColor[i].w, 0.0, 1.0);
+        float outer = uLightDir[i].w;
+        float att = k * k * smoothstep(outer, mix(outer, 1.0, 0.25), dot(-L, uLightDir[i].xyz));
         light += uLightColor[i].rgb * max(dot(n, L), 0.0) * att;
     }
     vec3 rgb = base.rgb * light;
@@ -200,11 +215,16 @@ void main() {
 const char* depthFragmentShader() { return "#version 330 core\nvoid main() {}\n"; }
 
 const char* skyVertexShader() {
+    // The view ray to a point of the far plane is affine across the screen, so it is found at
+    // the corners and interpolated rather than unprojected for every pixel.
     return R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+out vec3 vRay;
 void main() {
     vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-    vNdc = p;
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = far.xyz / far.w - uCamPos;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
@@ -212,9 +232,7 @@ void main() {
 
 const char* skyFragmentShader() {
     return R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
@@ -226,8 +244,7 @@ uniform vec3 uSunColor;
 uniform vec4 uFog;        // rgb, a: how far the fog climbs the sky (0: none)
 out vec4 fragColor;
 void main() {
-    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCamPos);
+    vec3 dir = normalize(vRay);
     vec3 rgb;
     if (uUseTex == 1) {
         vec2 uv = vec2(atan(dir.x, dir.z) / 6.28318530718 + 0.5, acos(clamp(dir.y, -1.0, 1.0)) / 3.14159265359);
@@ -239,7 +256,9 @@ void main() {
     if (uSun.w > 0.0) {
         float c = dot(dir, uSun.xyz);
         float disc = smoothstep(uSun.w - 0.0004, uSun.w + 0.0002, c);
-        float glow = pow(max(c, 0.0), 64.0) * 0.35;
+        float g = max(c, 0.0);  // to the 64th power by squaring: a pow costs a log and an exp per pixel
+        g *= g; g *= g; g *= g; g *= g; g *= g; g *= g;
+        float glow = g * 0.35;
         rgb += uSunColor * (disc + glow);
     }
     // The fog's colour at the horizon, so that far objects melt into the sky.

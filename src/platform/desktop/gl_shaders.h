@@ -29,9 +29,9 @@ struct alignas(16) FrameBlock {
     Vec4 sunDirection;    // xyz: towards the sun, w: 1 when there is a sun
     Vec4 sunColor;        // linear rgb × intensity, w: 1 when it casts shadows this frame
     Vec4 shadowParams;    // x: 1 / map size, y: 1 soft, z: depth bias
-    Vec4 lightPosition[kMaxLights];  // xyz, w: 1 point, 2 spot
-    Vec4 lightDirection[kMaxLights]; // xyz forward, w: cosine of the cone's half angle
-    Vec4 lightColor[kMaxLights];     // linear rgb × intensity, w: range
+    Vec4 lightPosition[kMaxLights];  // xyz: position, w 1; directional: xyz towards the light, w 0
+    Vec4 lightDirection[kMaxLights]; // xyz forward, w: cosine of a spot's half angle (-2 for the others)
+    Vec4 lightColor[kMaxLights];     // linear rgb × intensity, w: 1 / range (0 for directional)
     Vec4 counts;                     // x: lights
 };
 
@@ -44,9 +44,20 @@ struct alignas(16) MaterialBlock {
 
 enum class ShaderKind { Lit, LitCutout, Unlit, UnlitCutout, Count };
 
-// The mesh program's sources for a kind, static or skinned.
-std::string meshVertexShader(ShaderKind kind, bool skinned);
-std::string meshFragmentShader(ShaderKind kind);
+// What a mesh program computes beyond its kind. A software rasteriser runs both sides of every
+// branch and reads a uniform array by a loop counter lane by lane, so each draw gets a program
+// with only the work it can need: the shadow lookup when the sun casts shadows this frame, the
+// texture fetch for textured materials, and the light loop unrolled over the view's lights (none
+// for meshes that no point, spot or second directional light reaches). The general program
+// keeps every part with run-time checks and gives the same picture.
+enum Feature : unsigned { kShadows = 1, kTextured = 2 };
+inline constexpr unsigned kVariants = 4 * (kMaxLights + 1) + 1;
+inline constexpr unsigned kGeneralVariant = kVariants - 1;
+constexpr unsigned meshVariant(unsigned features, int lights) { return (features & 3u) + 4u * static_cast<unsigned>(lights); }
+
+// The mesh program's sources for a kind, static or skinned, of a variant.
+std::string meshVertexShader(ShaderKind kind, bool skinned, unsigned variant = kGeneralVariant);
+std::string meshFragmentShader(ShaderKind kind, unsigned variant = kGeneralVariant);
 // Depth only (the shadow map), static or skinned.
 std::string depthVertexShader(bool skinned);
 const char* depthFragmentShader();

@@ -26,7 +26,8 @@ void AmmoDisplay::setTextShown(bool shown) {
 void AmmoDisplay::refresh() {
     UiText* t = text.get();
     if (!t) return;
-    t->text = magazineDisplay ? std::to_string(bulletsLeft) + " / " + std::to_string(ammo) : std::to_string(bulletsLeft);
+    // A weapon without a magazine draws every shot from its reserve, so the reserve is its count.
+    t->text = magazineDisplay ? std::to_string(bulletsLeft) + " / " + std::to_string(ammo) : std::to_string(ammo);
 }
 
 LONGSHOT_REGISTER(AmmoDisplay) {

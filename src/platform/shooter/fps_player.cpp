@@ -1,4 +1,5 @@
 #include "platform/shooter/fps_player.h"
+#include "platform/shooter/rig_weapon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,10 +95,22 @@ void FpsPlayer::bulletTimePeriod(float seconds) {
 void FpsPlayer::update() {
     updateBulletTime();
     showMainAmmoCounter();
+    refreshCrosshair();
     if (hitNoticeEnd_ >= 0 && engine().clock().realTime() >= hitNoticeEnd_) {
         hitNoticeEnd_ = -1;
         if (SceneObject* n = hitNotice.get()) n->setActive(false);
     }
+}
+
+void FpsPlayer::refreshCrosshair() {
+    SceneObject* c = crosshair.get();
+    if (!c) return;
+    bool shown = true;
+    if (RigWeapon* w = currentWeapon()) {
+        const RigWeaponSettings s = w->rigSettings();
+        shown = zoomed ? s.showZoomedCrosshair : s.showAimingCrosshair;
+    }
+    if (c->activeSelf() != shown) c->setActive(shown);
 }
 
 // The weapon shows or hides the shadow counter as it is selected; the counter over it follows,
@@ -152,6 +165,7 @@ LONGSHOT_REGISTER(FpsPlayer) {
         .field("hitNotice", &FpsPlayer::hitNotice)
         .field("hitNoticeDuration", &FpsPlayer::hitNoticeDuration)
         .field("healthText", &FpsPlayer::healthText)
+        .field("crosshair", &FpsPlayer::crosshair)
         .field("onHurt", &FpsPlayer::onHurt)
         .field("movement", &FpsPlayer::movement)
         .field("look", &FpsPlayer::look)

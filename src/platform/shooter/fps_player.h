@@ -55,6 +55,9 @@ public:
     Ref<SceneObject> shadowAmmoCounter;
     Ref<SceneObject> screenOverlay;
     Ref<SceneObject> hitNotice;
+    // Shown while the current weapon wants a crosshair: `showAimingCrosshair` at the hip,
+    // `showZoomedCrosshair` while aiming; always without a weapon.
+    Ref<SceneObject> crosshair;
     float hitNoticeDuration = 0.25f;  // real seconds
     Ref<UiText> healthText;
     // The framework's own pain effects: raised on each hit that reaches the hit points.
@@ -82,6 +85,8 @@ public:
     void setBulletTime(bool on);
     // Fills every unset part link.
     void resolveParts();
+    // Shows or hides `crosshair` as the current weapon wants (done each frame).
+    void refreshCrosshair();
 
 protected:
     void awake() override;

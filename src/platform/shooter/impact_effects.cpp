@@ -1,5 +1,7 @@
 #include "platform/shooter/impact_effects.h"
 
+#include "platform/render/camera.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -8,6 +10,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/volume.h"
+#include "platform/render/camera.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/engine.h"
@@ -209,6 +212,9 @@ void ImpactEffects::spawnBulletMark(const RaycastHit& hit, bool melee) {
     slot.until = kForever;
 }
 
+// How far a tracer fired at the player stops short of the eye, when it passes this close.
+constexpr float kTracerEyeClearance = 1.5f;
+
 void ImpactEffects::spawnTracer(const Vec3& direction, const Vec3& origin, float distance, float swimDistance,
                                 bool playerShot) {
     if (glm::length(direction) < 1e-6f) return;
@@ -219,6 +225,16 @@ void ImpactEffects::spawnTracer(const Vec3& direction, const Vec3& origin, float
     float length = underwater ? swimDistance : distance;
     if (length <= 0) return;
     float skip = playerShot ? std::min(1.0f, length * 0.5f) : 0.0f;
+    // A shot at the player ends short of the eye: drawn through it, the ribbon would fill the view.
+    if (!playerShot)
+        if (Camera* eye = Camera::main()) {
+            const Vec3 toEye = eye->object().transform().position() - origin;
+            const float along = glm::dot(toEye, dir);
+            if (along > 0 && along - kTracerEyeClearance < length &&
+                glm::length(toEye - dir * along) < kTracerEyeClearance)
+                length = std::max(0.0f, along - kTracerEyeClearance);
+            if (length <= skip) return;
+        }
     Slot& slot = take(tracers_, static_cast<std::size_t>(maxTracers), [&] { return makeTracer(); });
     SceneObject* o = slot.object.get();
     if (auto* line = o->getComponent<LineRenderer>()) {

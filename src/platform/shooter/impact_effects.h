@@ -41,9 +41,9 @@ public:
     float markSize = 0.08f;
     int maxMarks = 40;
     Ref<SceneObject> tracer;       // template with a line renderer; null: a plain line
-    float tracerLifetime = 0.05f;
+    float tracerLifetime = 0.06f;
     int maxTracers = 16;
-    float tracerWidth = 0.015f;
+    float tracerWidth = 0.02f;
     Color tracerColor{1, 0.9f, 0.6f, 0.8f};
 
     // The scene's service, created on an object of its own when the scene has none.

@@ -17,6 +17,26 @@ namespace longshot {
 namespace {
 constexpr float kSkin = 0.02f;         // kept between the capsule and what it touches
 constexpr float kProbeShrink = 0.9f;   // sweeps use a slightly thinner sphere than the capsule
+
+// A sweep of the capsule's probe that passes through what the capsule does not collide with (the
+// ejected shells, which would otherwise lift a firing player one case at a time). A sweep that
+// starts inside a volume does not report it, so each pass starts just past the last skipped hit.
+std::optional<RaycastHit> sweep(PhysicsWorld& world, const CapsuleVolume& capsule, Vec3 origin, float radius,
+                                const Vec3& dir, float distance, LayerMask mask) {
+    float travelled = 0;
+    for (int pass = 0; pass < 8; ++pass) {
+        auto hit = world.sphereCast(origin, radius, dir, distance - travelled, mask, QueryTriggers::Ignore);
+        if (!hit || !hit->volume || !world.collisionIgnored(capsule, *hit->volume)) {
+            if (hit) hit->distance += travelled;
+            return hit;
+        }
+        const float step = hit->distance + 1e-3f;
+        origin += dir * step;
+        travelled += step;
+        if (travelled >= distance) return std::nullopt;
+    }
+    return std::nullopt;
+}
 }  // namespace
 
 void MovementController::awake() {
@@ -74,8 +94,8 @@ bool MovementController::roomToStand(float factor) const {
     if (rise <= 0) return true;
     const float probe = c->radius * kProbeShrink;
     const float toTop = c->height * 0.5f - probe;
-    auto hit = PhysicsWorld::of(engine()).sphereCast(c->worldCenter(), probe, object().transform().up(),
-                                                     toTop + rise, groundMask, QueryTriggers::Ignore);
+    auto hit = sweep(PhysicsWorld::of(engine()), *c, c->worldCenter(), probe, object().transform().up(), toTop + rise,
+                     groundMask);
     return !hit;
 }
 
@@ -178,7 +198,7 @@ void MovementController::fixedUpdate() {
     for (int pass = 0; pass < 2 && glm::length(move) > 1e-6f; ++pass) {
         const float len = glm::length(move);
         const Vec3 dir = move / len;
-        auto hit = world.sphereCast(centre, probe, dir, len + kSkin, groundMask, QueryTriggers::Ignore);
+        auto hit = sweep(world, *c, centre, probe, dir, len + kSkin, groundMask);
         if (!hit) {
             centre += move;
             t.setPosition(t.position() + move);
@@ -211,7 +231,7 @@ void MovementController::fixedUpdate() {
 
     const float fall = std::max(0.0f, -velocity.y * dt);
     const float reach = toBottom + fall + (wasGrounded ? stepDown : 0.0f) + kSkin;
-    auto ground = world.sphereCast(centre, probe, -up, reach, groundMask, QueryTriggers::Ignore);
+    auto ground = sweep(world, *c, centre, probe, -up, reach, groundMask);
     const float gap = ground ? ground->distance - toBottom : std::numeric_limits<float>::infinity();
     const float snap = (wasGrounded ? stepDown : 0.0f) + fall + kSkin;
 
@@ -232,7 +252,7 @@ void MovementController::fixedUpdate() {
     float dy = velocity.y * dt;
     if (dy > 0) {
         const float toTop = c->height * 0.5f - probe;
-        if (auto ceiling = world.sphereCast(centre, probe, up, toTop + dy + kSkin, groundMask, QueryTriggers::Ignore)) {
+        if (auto ceiling = sweep(world, *c, centre, probe, up, toTop + dy + kSkin, groundMask)) {
             dy = std::max(0.0f, ceiling->distance - toTop - kSkin);
             velocity.y = 0;
         }

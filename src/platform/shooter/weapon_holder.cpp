@@ -11,20 +11,20 @@ namespace longshot {
 
 Component* weaponComponent(RigWeapon* weapon) { return dynamic_cast<Component*>(weapon); }
 
-std::function<int()>& WeaponHolder::startSlotHook() {
-    static std::function<int()> hook;
+std::function<int(const WeaponHolder&)>& WeaponHolder::startSlotHook() {
+    static std::function<int(const WeaponHolder&)> hook;
     return hook;
 }
 
-std::function<bool(int)>& WeaponHolder::selectableHook() {
-    static std::function<bool(int)> hook;
+std::function<bool(const WeaponHolder&, int)>& WeaponHolder::selectableHook() {
+    static std::function<bool(const WeaponHolder&, int)> hook;
     return hook;
 }
 
 bool WeaponHolder::selectable(int index) const {
     if (!slot(index) || !weaponIn(index)) return false;
     auto& hook = selectableHook();
-    return !hook || hook(index);
+    return !hook || hook(*this, index);
 }
 
 int WeaponHolder::cycleTarget(int step) const {
@@ -79,7 +79,7 @@ void WeaponHolder::selectWeapon(int index) {
 void WeaponHolder::start() {
     if (!selectOnStart) return;
     auto& hook = startSlotHook();
-    selectWeapon(hook ? hook() : startSlot);
+    selectWeapon(hook ? hook(*this) : startSlot);
 }
 
 void WeaponHolder::update() {

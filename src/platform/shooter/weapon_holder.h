@@ -32,10 +32,10 @@ public:
     Color underwaterColor{0.4f, 0.6f, 0.8f, 1};
 
     // Gives the slot to select at level start; unset means `startSlot`.
-    static std::function<int()>& startSlotHook();
+    static std::function<int(const WeaponHolder&)>& startSlotHook();
     // Whether the player may pick a slot (the game's ownership rule); unset: every slot with a
     // weapon.
-    static std::function<bool(int slot)>& selectableHook();
+    static std::function<bool(const WeaponHolder&, int slot)>& selectableHook();
     bool selectable(int index) const;
     // The next (+1) or previous (-1) selectable slot after the current one; -1 when none.
     int cycleTarget(int step) const;

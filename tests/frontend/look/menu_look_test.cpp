@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "frontend/menu_manager.h"
+#include "frontend/menu_navigator.h"
 #include "platform/desktop/desktop.h"
 #include "platform/device/device.h"
 #include "platform/runtime/log.h"
@@ -120,6 +121,13 @@ TEST_F(MenuLook, EveryPanelDraws) {
     click("/Canvas/Panels/Modes/Story");
     frames(10);
     shot("story-list");
+    // The keyboard's focus frame, on the third tile.
+    MenuNavigator* nav = engine->findFirst<MenuNavigator>();
+    ASSERT_NE(nav, nullptr);
+    nav->Move(0, -1);
+    nav->Move(1, 0);
+    nav->Move(1, 0);
+    shot("story-list-focus");
     click("/Canvas/Panels/StoryLevels/3");
     engine->runSeconds(2.4);
     shot("briefing-story");

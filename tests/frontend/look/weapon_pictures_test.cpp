@@ -58,11 +58,11 @@ std::string sceneText(const Picture& p) {
     char buf[2048];
     std::snprintf(buf, sizeof buf, R"({
       "objects": [
-        {"name": "Look", "components": [{"type": "SceneRenderSettings", "ambientLight": [0.9, 0.92, 0.98, 1]}]},
+        {"name": "Look", "components": [{"type": "SceneRenderSettings", "ambientLight": [0.6, 0.62, 0.68, 1]}]},
         {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -4],
          "components": [{"type": "Camera", "orthographic": true, "orthographicSize": %.4f, "clearFlags": "SolidColor",
                          "backgroundColor": [0, 0, 0, 1], "nearClip": 0.1, "farClip": 10}]},
-        {"name": "Key", "rotation": [30, 25, 0], "components": [{"type": "Light", "intensity": 1.6}]},
+        {"name": "Key", "rotation": [30, 25, 0], "components": [{"type": "Light", "intensity": 1.2, "fields": {"type": "Directional"}}]},
         {"name": "Stand", "rotation": [0, 0, %d], "children": [
           {"name": "Weapon", "rotation": [0, 90, 0], "position": [%.4f, %.4f, 0],
            "components": [{"type": "ModelInstance", "model": "models/%s.glb", "castShadows": false, "receiveShadows": false}]}]}

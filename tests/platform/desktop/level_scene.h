@@ -209,10 +209,11 @@ inline Built build(Engine& engine, const Options& o) {
     const auto wood = material({0.55f, 0.38f, 0.22f, 1}), metal = material({0.35f, 0.4f, 0.45f, 1}), stone = material({0.5f, 0.5f, 0.48f, 1});
     const auto plaster = material({0.82f, 0.76f, 0.64f, 1}), leaves = material({0.2f, 0.42f, 0.16f, 1}), bark = material({0.32f, 0.22f, 0.14f, 1});
     const auto red = material({0.6f, 0.12f, 0.1f, 1});
-    std::shared_ptr<Model> crate, barrel, tree, rock, house;
+    std::shared_ptr<Model> crate, barrel, tree, rock, house, sandbags, fence;
     crate = contentModel(o.modelsDir, "crate.glb"), barrel = contentModel(o.modelsDir, "barrel.glb");
     tree = contentModel(o.modelsDir, "tree_pine.glb"), rock = contentModel(o.modelsDir, "rock_large.glb");
-    house = contentModel(o.modelsDir, "house_cabin.glb");
+    house = contentModel(o.modelsDir, "house_cabin.glb"), sandbags = contentModel(o.modelsDir, "sandbags.glb");
+    fence = contentModel(o.modelsDir, "fence_wood.glb");
     auto prop = [&](const char* name, PrimitiveMesh mesh, const std::shared_ptr<Material>& m, Vec3 at, Vec3 scale, float yaw,
                     SceneObject* parent = nullptr) {
         SceneObject* p = s->createObject(name, parent);
@@ -250,7 +251,10 @@ inline Built build(Engine& engine, const Options& o) {
                 if (barrel) modelProp(barrel, at, yaw, 1);
                 else prop("Barrel", PrimitiveMesh::Cylinder, made % 16 == 2 ? red : metal, at + Vec3(0, 0.45f, 0), {0.6f, 0.45f, 0.6f}, yaw);
                 break;
-            case 3: prop("Wall", PrimitiveMesh::Box, stone, at + Vec3(0, 1, 0), {6, 2, 0.4f}, yaw); break;
+            case 3:
+                if (sandbags) modelProp(sandbags, at, yaw, 1);
+                else prop("Wall", PrimitiveMesh::Box, stone, at + Vec3(0, 1, 0), {6, 2, 0.4f}, yaw);
+                break;
             case 4:
                 if (house) {
                     modelProp(house, at, yaw, 1);
@@ -273,18 +277,25 @@ inline Built build(Engine& engine, const Options& o) {
                 if (rock) modelProp(rock, at, yaw, uni(0.5f, 1.2f));
                 else prop("Rock", PrimitiveMesh::Sphere, stone, at + Vec3(0, 0.3f, 0), {uni(0.8f, 2), uni(0.5f, 1.2f), uni(0.8f, 2)}, yaw);
                 break;
-            default: prop("Fence", PrimitiveMesh::Box, wood, at + Vec3(0, 0.6f, 0), {3, 1.2f, 0.1f}, yaw); break;
+            default:
+                if (fence) modelProp(fence, at, yaw, 1);
+                else prop("Fence", PrimitiveMesh::Box, wood, at + Vec3(0, 0.6f, 0), {3, 1.2f, 0.1f}, yaw);
+                break;
         }
         ++made;
     }
 
     // Characters in view, 6 to 40 m ahead, walking on the spot at different paces.
-    std::shared_ptr<Model> figure = contentModel(o.modelsDir, "rifleman.glb");
-    if (!figure) figure = makeMannequin();
+    // The art's four figures in turn, else the mannequin.
+    std::vector<std::shared_ptr<Model>> figures;
+    for (const char* name : {"rifleman.glb", "heavy.glb", "officer.glb", "civilian.glb"})
+        if (auto m = contentModel(o.modelsDir, name)) figures.push_back(m);
+    if (figures.empty()) figures.push_back(makeMannequin());
     const auto controller = walker();
     for (int i = 0; i < o.characters; ++i) {
         const int row = i / 8, col = i % 8;
         const Vec3 at{-7.0f + 2.0f * static_cast<float>(col) + (row % 2 ? 1.0f : 0.0f), 0, 2.0f + 6.0f * static_cast<float>(row)};
+        const std::shared_ptr<Model>& figure = figures[static_cast<std::size_t>(i) % figures.size()];
         out.characters.push_back(character(*s, figure, controller, at, 180.0f + uni(-30, 30), uni(0.8f, 1.2f)));
         out.triangles += figure->triangleCount();
     }

@@ -221,6 +221,41 @@ TEST_F(PlayerFixture, LitCubeShowsItsColourAtItsProjectedCentre) {
     EXPECT_NEAR(at(centre).r, 51, 4);  // ambient only: 0.2 back out of linear light
 }
 
+TEST_F(PlayerFixture, PointSpotAndFurtherDirectionalLightsReachByRangeAndCone) {
+    SetUpOpen();
+    camera(CameraClear::SolidColor, {0, 0, 0, 1});
+    RenderWorld::of(engine).settings().ambientLight = {0, 0, 0, 1};
+    cube({0, 0, 5}, {1, 1, 1, 1}, "Lit");        // its face towards the camera at z 4.5
+    cube({-6, 0, 12}, {1, 1, 1, 1}, "Beyond");    // out of every light's reach
+    SceneObject* lamp = scene->createObject("Lamp");
+    lamp->transform().setPosition({0, 0, 2.5f});  // 2 m in front of the face
+    auto* l = lamp->addComponent<Light>();
+    struct Case {
+        const char* name;
+        LightType type;
+        float range, yaw;
+        float received;  // linear light on the face
+    };
+    // Point and spot: (1 - distance / range)²; the spot only inside its cone.
+    for (const Case c : {Case{"point", LightType::Point, 10, 0, 0.64f}, Case{"point out of range", LightType::Point, 1.5f, 0, 0},
+                         Case{"spot at the face", LightType::Spot, 10, 0, 0.64f}, Case{"spot turned away", LightType::Spot, 10, 180, 0},
+                         Case{"second directional", LightType::Directional, 0, 0, 0.5f}}) {
+        l->type = c.type;
+        l->range = c.range;
+        l->spotAngle = 60;
+        l->intensity = c.type == LightType::Directional ? 0.5f : 1.0f;
+        lamp->transform().setEulerAngles({0, c.yaw, 0});
+        frames(1);
+        EXPECT_NEAR(at(project({0, 0, 4.5f})).r, out(c.received), 4) << c.name;
+        EXPECT_NEAR(at(project({-6, 0, 11.5f})).r, out(c.type == LightType::Directional ? 0.5f : 0), 4) << c.name;
+    }
+    // Beside a sun, a further directional light adds its own share.
+    Light* s = sun(0.25f);
+    s->shadows = true;
+    frames(1);
+    EXPECT_NEAR(at(project({0, 0, 4.5f})).r, out(0.75f), 4);
+}
+
 TEST_F(PlayerFixture, FogDarkensTheFarCubeByItsMode) {
     SetUpOpen();
     camera(CameraClear::SolidColor, {0, 0, 0, 1});

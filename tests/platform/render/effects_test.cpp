@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "platform/render/light.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/render_world.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/registry.h"
+#include "platform/runtime/scene_object.h"
 
 using namespace longshot;
 
@@ -141,6 +143,30 @@ TEST(RenderSettingsTest, SceneSetsItsOwnFogAndTheNextSceneStartsClean) {
     engine.newScene();
     EXPECT_FALSE(RenderSettings::current().fog);
     EXPECT_FLOAT_EQ(RenderSettings::current().fogDensity, RenderSettings{}.fogDensity);
+}
+
+// The sun and ambient light as docs/render-ui-input.md tells designers to write them: the light's
+// own `type` sits in the "fields" block, since `type` beside it names the component.
+TEST(RenderSettingsTest, DocumentedSunFragmentGivesAShadowedDirectionalSunAndHemisphereAmbient) {
+    Engine engine;
+    engine.loadSceneText(R"({"scene": "Lit", "objects": [
+        {"name": "Sun", "rotation": [50, -30, 0], "components": [
+          {"type": "Light", "color": [1, 0.96, 0.88, 1], "intensity": 1, "shadows": true,
+           "fields": {"type": "Directional"}}]},
+        {"name": "Look", "components": [
+          {"type": "SceneRenderSettings", "ambientMode": "Hemisphere", "ambientLight": [0.5, 0.55, 0.62, 1],
+           "ambientGroundColor": [0.3, 0.27, 0.22, 1]}]},
+        {"name": "Lamp", "components": [{"type": "Light"}]}]})");
+    Light* sun = engine.findObject("/Sun")->getComponent<Light>();
+    ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(sun->type, LightType::Directional);
+    EXPECT_TRUE(sun->shadows);
+    EXPECT_FLOAT_EQ(sun->color.b, 0.88f);
+    EXPECT_LT(sun->object().transform().forward().y, -0.7f);  // shining down onto the level
+    EXPECT_EQ(RenderSettings::current().ambientMode, AmbientMode::Hemisphere);
+    EXPECT_FLOAT_EQ(RenderSettings::current().ambientGroundColor.r, 0.3f);
+    // Without the block a light is a point light.
+    EXPECT_EQ(engine.findObject("/Lamp")->getComponent<Light>()->type, LightType::Point);
 }
 
 TEST(RenderRegistryTest, ComponentsAreRegisteredForSceneFiles) {

@@ -3,6 +3,7 @@
 
 #include "platform/physics/physics_world.h"
 #include "platform/physics/volume.h"
+#include "platform/render/camera.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/engine.h"
@@ -104,6 +105,35 @@ TEST_F(ImpactFixture, TracersAreShortLivedLinesOfTheRightLength) {
         EXPECT_NEAR(glm::distance(line->positions[0], line->positions[1]), c.length, 1e-3f);
         engine.runSeconds(fx->tracerLifetime + 0.05);
         EXPECT_TRUE(fx->activeTracers().empty());
+    }
+}
+
+TEST_F(ImpactFixture, AShotAtThePlayerEndsShortOfTheEyeAndOneBesideItDoesNot) {
+    SceneObject* eye = engine.activeScene()->createObject("Eye");
+    eye->tag = "MainCamera";
+    eye->addComponent<Camera>();
+    eye->transform().setPosition(Vec3(0, 1.8f, 0));
+    struct Case {
+        Vec3 origin;
+        bool playerShot;
+        float length;
+    } cases[] = {
+        {Vec3(0, 1.8f, 20), false, 18.5f},   // straight at the eye: stops 1.5 m short
+        {Vec3(0.5f, 1.6f, 20), false, 18.5f},  // grazing the head: the same
+        {Vec3(3, 1.8f, 20), false, 50},      // 3 m beside the player: full length
+        {Vec3(0, 1.8f, -20), false, 50},     // from behind and away: the eye is behind its start
+        {Vec3(0, 1.8f, 1), false, 0},        // from closer than the clearance: not drawn
+    };
+    for (const auto& c : cases) {
+        const Vec3 dir = c.origin.z > 0 ? Vec3(0, 0, -1) : Vec3(0, 0, -1);
+        fx->spawnTracer(dir, c.origin, 50, 0, c.playerShot);
+        auto tracers = fx->activeTracers();
+        ASSERT_EQ(tracers.size(), c.length > 0 ? 1u : 0u) << c.origin.x << " " << c.origin.z;
+        if (c.length > 0) {
+            auto* line = tracers.front()->getComponent<LineRenderer>();
+            EXPECT_NEAR(glm::distance(c.origin, line->positions[1]), c.length, 0.05f) << c.origin.x << " " << c.origin.z;
+        }
+        engine.runSeconds(fx->tracerLifetime + 0.05);
     }
 }
 

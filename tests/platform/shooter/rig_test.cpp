@@ -203,7 +203,7 @@ TEST_F(RigTest, HolderSelectsTheHookSlotAtStartAndInitialisesItsWeapon) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WeaponHolder::startSlotHook() = c.installHook ? std::function<int()>([&] { return c.hookSlot; }) : nullptr;
+        WeaponHolder::startSlotHook() = c.installHook ? std::function<int(const WeaponHolder&)>([&](const WeaponHolder&) { return c.hookSlot; }) : nullptr;
         Rig r = rig(Vec3(0), 3);
         engine.runFrames(1);
         for (int i = 0; i < 3; ++i) {
@@ -239,7 +239,7 @@ TEST_F(RigTest, ThePlayerPicksWeaponsByDigitAndCyclesOverTheSelectableSlots) {
     EXPECT_EQ(r.holder->currentWeaponIndex, 3);
 
     // The game's ownership rule: only slots 0, 1 and 3 may be picked.
-    WeaponHolder::selectableHook() = [](int slot) { return slot == 0 || slot == 1 || slot == 3; };
+    WeaponHolder::selectableHook() = [](const WeaponHolder&, int slot) { return slot == 0 || slot == 1 || slot == 3; };
     auto press = [&](bool InputState::*flag) {
         r.input->*flag = true;
         engine.runFrames(1);
@@ -289,6 +289,27 @@ TEST_F(RigTest, AnEmptySlotGivesNoCurrentWeapon) {
     r.holder->selectWeapon(2);
     EXPECT_TRUE(empty->activeSelf());
     EXPECT_EQ(r.fps->currentWeapon(), nullptr);
+}
+
+TEST_F(RigTest, TheCrosshairFollowsTheWeaponsWishAtTheHipAndWhileAiming) {
+    Rig r = rig();
+    SceneObject* cross = scene->createObject("Crosshair");
+    r.fps->crosshair = cross;
+    struct Case {
+        bool weapon, zoomed, atHip, aiming, shown;
+    } cases[] = {
+        {true, false, true, false, true},  {true, true, true, false, false}, {true, true, false, true, true},
+        {true, false, false, true, false}, {false, true, false, false, true},
+    };
+    engine.runFrames(1);
+    for (const Case& c : cases) {
+        r.guns[0]->settings.showAimingCrosshair = c.atHip;
+        r.guns[0]->settings.showZoomedCrosshair = c.aiming;
+        r.holder->slot(0)->setActive(c.weapon);
+        r.fps->zoomed = c.zoomed;
+        r.fps->refreshCrosshair();
+        EXPECT_EQ(cross->activeSelf(), c.shown) << c.weapon << c.zoomed << c.atHip << c.aiming;
+    }
 }
 
 // ---- camera mover ----------------------------------------------------------------------------
@@ -506,6 +527,33 @@ TEST_F(RigTest, MovementStandsWalksJumpsAndLands) {
     EXPECT_TRUE(fell);
     EXPECT_NEAR(peak - groundY, r.movement->jumpHeight, 0.15f);
     EXPECT_NEAR(r.player->transform().position().y, groundY, 0.03f);
+}
+
+TEST_F(RigTest, WhatTheCapsuleIgnoresNeitherLiftsNorStopsIt) {
+    // Ejected shells fall through the player's capsule, which ignores them; standing on them
+    // lifted a firing player one case at a time.
+    ground();
+    Rig r = rig();
+    engine.runFrames(10);
+    auto* capsule = r.player->getComponent<CapsuleVolume>();
+    for (float x : {0.0f, 0.15f, 1.0f}) {
+        SceneObject* shell = scene->createObject("Shell");
+        shell->setActive(false);
+        shell->transform().setPosition(Vec3(x, 0.1f, 0));
+        auto* box = shell->addComponent<BoxVolume>();
+        box->size = Vec3(0.2f, 0.2f, 0.2f);
+        shell->setActive(true);
+        PhysicsWorld::of(engine).ignoreCollision(*box, *capsule);
+    }
+    engine.runFrames(20);
+    EXPECT_NEAR(r.player->transform().position().y, 1.0f, 0.03f) << "still on the ground";
+
+    r.input->readDevice = false;
+    r.look->setAngles(90, 0);  // walk through the case at x = 1
+    r.input->moveY = 1;
+    engine.runFrames(50);
+    EXPECT_GT(r.player->transform().position().x, 2.0f);
+    EXPECT_NEAR(r.player->transform().position().y, 1.0f, 0.03f);
 }
 
 TEST_F(RigTest, WalkingFollowsTheHeadingAndStopsAtAWall) {
