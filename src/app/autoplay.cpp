@@ -583,6 +583,8 @@ private:
                       a.visible ? "in sight" : "hidden", a.distance,
                       cp ? fmt::format("{:.1f},{:.1f},{:.1f}", cp->x, cp->y, cp->z) : "-",
                       p.weaponHolder ? p.weaponHolder->currentWeaponIndex : -1);
+            if (Component* pac = firstOf(e_, "PlayActionCam"))
+                log::info("autoplay trace: kill camera armed {} first bullet {}", flag(pac, "ActionCam"), flag(pac, "FirstBullet"));
             if (p.cameraController) {
                 const Transform& c = p.cameraController->transform();
                 auto hit = PhysicsWorld::of(e_).raycast(c.position(), c.forward(), 800);
@@ -932,9 +934,9 @@ private:
                         auto hit = PhysicsWorld::of(e_).raycast(c.position(), c.forward(), 800, kAllLayers & ~layerBit(kCharacterLayer), QueryTriggers::Ignore);
                         Component* w = weaponComponent(p->currentWeapon());
                         const Vec3 wf = w ? w->object().transform().forward() : Vec3(0);
-                        log::info("autoplay trace: shot at t {:.2f}: camera ray {} at {:.1f}; hp {:.0f}; weapon off by {:.3f} deg", e_.clock().time() - start,
+                        log::info("autoplay trace: shot at t {:.2f}: camera ray {} at {:.1f}; hp {:.0f}; weapon off by {:.3f} deg; range {:.0f}", e_.clock().time() - start,
                                   hit && hit->object ? hit->object->path() : "-", hit ? hit->distance : 0.f, p->hitPoints,
-                                  std::acos(std::clamp(glm::dot(wf, c.forward()), -1.f, 1.f)) * kRad2Deg);
+                                  std::acos(std::clamp(glm::dot(wf, c.forward()), -1.f, 1.f)) * kRad2Deg, number(w, "range"));
                     }
                 }
                 lastMagazine = am->bulletsLeft;

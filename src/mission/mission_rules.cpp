@@ -56,10 +56,14 @@ void playerLosesHitPoints(FpsPlayer& player, float damage) {
         return;
     }
     if (run->GameDone) return;
-    if (player.hitPoints < kFailingHitPoints)
+    if (player.hitPoints < kFailingHitPoints) {
         run->GameFailed();
-    else
-        player.hitPoints -= damage;
+        return;
+    }
+    player.hitPoints -= damage;
+    // A hit that takes a healthy player down to nothing loses the run too: once downed, no later
+    // hit could fail it, and the run would never end.
+    if (player.hitPoints < 1) run->GameFailed();
 }
 
 void enemyDied(EnemyHealth& enemy) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
+#include "platform/enemy/enemy_health.h"
 #include "platform/enemy/enemy_hit_box.h"
 #include "platform/physics/body.h"
 #include "platform/physics/volume.h"
@@ -42,6 +44,11 @@ void CustomDamage::struck(SceneObject& other, Volume* otherVolume, const std::ve
             s->ignoreListenerPause = true;
             if (Death) s->PlayOneShot(Death, 1.0f);
         }
+        // The freeze stopped the target's animator; it falls as any other dead enemy does.
+        if (EnemyHealth* health = other.getComponentInParent<EnemyHealth>())
+            if (Animator* a = health->animator ? health->animator.get()
+                                               : health->object().getComponentInChildren<Animator>(true))
+                a->setEnabled(true);
         box->Damage(500);
         FreezeScene* freeze = FreezeScene::Instance();
         if (freeze) freeze->CalculateDistance = false;

@@ -404,7 +404,10 @@ private:
     Vec3 cameraPoint(const Vec3& offset, bool leaveOutRight, bool leaveOutUp) const;
     void trigger(Animator* animator, const char* name) const;
     void stopOtherClip();
-    void killCameraHit(SceneObject& hitBox);
+    void killCameraHit(SceneObject& hitBox, Vec3 point);
+    // Where the freezing hit met the kill camera's target; the followed bullet flies there.
+    Vec3 killCameraAim{0};
+    bool killCameraAimSet = false;
     Vec3 muzzlePoint() const;
 
     PhysicsWorld* physics() const;

@@ -178,7 +178,6 @@ Sequence WeaponBehavior::FireOneShot() {
         }
         co_await waitSeconds(meleeActive ? offhandMeleeDelay : thirdPerson() ? tpMeleeSwingDelay : meleeSwingDelay);
     } else {
-        if (useWeaponKick) WeaponKick();
         if (doReload) bulletsLeft -= 1;
         else ammo -= 1;
         if (burstFire) burstShotsFired += 1;
@@ -257,23 +256,30 @@ Sequence WeaponBehavior::FireOneShot() {
         const float back = playerObj ? glm::distance(playerObj->transform().position(), camPos) : 0;
         const Vec3 spawn = camPos + BulletSpawnOffset + camFwd * (tp ? 0.9f * back : dz ? 0.5f : projSpawnForward);
         ObjectPool* pool = weaponPool();
-        const Quat camRot = mainCamTransform ? mainCamTransform->transform().rotation() : transform().rotation();
-        SceneObject* p = pool ? pool->Spawn(projectilePoolIndex, spawn, camRot) : nullptr;
+        Quat spawnRot = mainCamTransform ? mainCamTransform->transform().rotation() : transform().rotation();
+        Vec3 launch = tp ? camFwd : direction;
+        PlayActionCam* action = tp ? nullptr : PlayActionCam::Instance();
+        const bool followed = action && action->FirstBullet;
+        if (followed && killCameraAimSet && glm::distance(killCameraAim, spawn) > 1e-3f) {
+            // The followed bullet flies to the point of the freezing hit: the view may have been
+            // kicked or turned since, and the frozen target has not moved.
+            const Vec3 toAim = glm::normalize(killCameraAim - spawn);
+            launch = toAim * std::max(glm::length(direction), 1e-3f);
+            spawnRot = lookRotation(toAim, mainCamTransform ? mainCamTransform->transform().up() : Vec3(0, 1, 0));
+        }
+        SceneObject* p = pool ? pool->Spawn(projectilePoolIndex, spawn, spawnRot) : nullptr;
         projectile = p;
         if (!p) {
             log::warn("{}: the object pool has no projectile {}", describe(), projectilePoolIndex);
             continue;
         }
-        if (!tp) {
-            PlayActionCam* action = PlayActionCam::Instance();
-            if (action && action->FirstBullet) {
-                CamBullet = p;
-                action->FirstBullet = false;
-                if (FreezeScene* freeze = FreezeScene::Instance()) {
-                    freeze->Projectile = p;
-                    freeze->CalculateDistance = true;
-                    freeze->DisableUIForActionCam();
-                }
+        if (followed) {
+            CamBullet = p;
+            action->FirstBullet = false;
+            if (FreezeScene* freeze = FreezeScene::Instance()) {
+                freeze->Projectile = p;
+                freeze->CalculateDistance = true;
+                freeze->DisableUIForActionCam();
             }
         }
         if (capsule)
@@ -292,7 +298,7 @@ Sequence WeaponBehavior::FireOneShot() {
             projBody->setVelocity(Vec3(0));
             projBody->setAngularVelocity(Vec3(0));
             projectileForceAmt = pullProjectileForce ? projectileForce * fireHoldMult + minimumProjForce : projectileForce;
-            projBody->addForce((tp ? camFwd : direction) * projectileForceAmt, ForceMode::Impulse);
+            projBody->addForce(launch * projectileForceAmt, ForceMode::Impulse);
             if (projRotUp > 0 || projRotSide > 0) {
                 projBody->maxAngularVelocity = 10;
                 Random& r = engine().random();
@@ -303,6 +309,10 @@ Sequence WeaponBehavior::FireOneShot() {
         if (GrenadeBody* g = p->getComponent<GrenadeBody>()) g->fuse = fuseTime * (1 - fireHoldMult) + 0.2f;
         fireHoldTimer = fireHoldMult = 0;
     }
+
+    // The kick throws the view after the pellets have left along the aim the player held: kicked
+    // first, a shot would land above the resting crosshair by the kick's lift.
+    if (!melee && useWeaponKick) WeaponKick();
 }
 
 Vec3 WeaponBehavior::SprayDirection() {
@@ -394,7 +404,7 @@ void WeaponBehavior::HitObject(const RaycastHit& hit, Vec3 directionArg, bool is
             if (FreezeScene* freeze = FreezeScene::Instance()) freeze->DummyObject = target;
             PlayActionCam* action = PlayActionCam::Instance();
             if (action && action->ActionCam) {
-                killCameraHit(*target);
+                killCameraHit(*target, hit.point);
             } else {
                 box->Damage(damageAmt);
             }
@@ -420,7 +430,9 @@ void WeaponBehavior::HitObject(const RaycastHit& hit, Vec3 directionArg, bool is
 
 // The armed kill camera turns this weapon into the kill-camera bullet's launcher for the rest of
 // the run; the hit itself does no damage.
-void WeaponBehavior::killCameraHit(SceneObject&) {
+void WeaponBehavior::killCameraHit(SceneObject&, Vec3 point) {
+    killCameraAim = point;
+    killCameraAimSet = true;
     if (player) player->setBulletTime(true);
     projectilePoolIndex = kKillCameraBulletPool;
     for (WeaponBehavior* w : engine().findAll<WeaponBehavior>()) {

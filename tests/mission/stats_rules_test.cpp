@@ -180,7 +180,7 @@ TEST_F(Stats, ChallengeEightShowsTheAmmunitionUsedFromTheSecondFrame) {
 
 // ---- the player's hits ----------------------------------------------------------------------
 
-TEST_F(Stats, APlayerHitBelowTenHitPointsFailsTheRunAndTakesNothing) {
+TEST_F(Stats, APlayerHitBelowTenHitPointsFailsTheRunAndTakesNothingAndADownedPlayerLoses) {
     struct Case {
         float hitPoints;
         float damage;
@@ -189,8 +189,9 @@ TEST_F(Stats, APlayerHitBelowTenHitPointsFailsTheRunAndTakesNothing) {
     };
     const Case cases[] = {
         {9.5f, 5, true, 9.5f},
-        {10, 15, false, -5},   // at 10 the full damage goes, even below 0
-        {10, 10, false, 0},
+        {10, 15, true, -5},    // at 10 the full damage goes, even below 0, and a downed player loses
+        {10, 10, true, 0},
+        {10, 9, false, 1},
         {120, 30, false, 90},
         {0.5f, 5, false, 0},   // a downed player takes nothing more and fails nothing
         {-3, 5, false, 0},

@@ -81,6 +81,48 @@ TEST_F(KillCamera, TheFirstHitOnAHitBoxFiresTheFollowedBulletInsteadOfDamaging) 
     EXPECT_FLOAT_EQ(fps->bulletTimeSpeed, 0.1f) << "the last band it passed";
 }
 
+// The view moves between the freezing hit and the bullet's launch (the shot's kick, the player's
+// hand): the followed bullet still flies to where the hit met the frozen target, nose first, with
+// its riding camera behind it.
+TEST_F(KillCamera, TheFollowedBulletFliesToTheFrozenTargetWhereverTheViewTurned) {
+    WeaponBehavior* w = gun([](WeaponBehavior& g) {
+        g.semiAuto = true;
+        g.projectileForce = 1.5f;
+        g.kickUp = 7;  // a hard kick: the view climbs well over the box
+    });
+    killCameraScene();
+    EnemyHealth* e = enemy(30);
+    auto* animator = e->object().addComponent<Animator>();
+    e->animator = animator;
+    begin();
+    action->ActionCam = action->FirstBullet = true;
+    freeze->TargetEnemy = &e->object();
+    const Vec3 chest = e->object().findChild("Chest")->transform().position();
+
+    holdFire(1);
+    EXPECT_FLOAT_EQ(e->hitPoints, 100);
+    EXPECT_FALSE(animator->enabled()) << "frozen";
+    for (int i = 0; i < 300 && !w->CamBullet; ++i) {
+        camera->transform().setLocalRotation(euler(-4, 3, 0));  // 2 m high and 1.5 m aside at 30 m
+        frames(1);
+    }
+    ASSERT_TRUE(w->CamBullet);
+    SceneObject* bullet = w->CamBullet.get();
+    const Vec3 v = bullet->getComponent<Body>()->velocity();
+    ASSERT_GT(glm::length(v), 1);
+    const Vec3 toChest = glm::normalize(chest - bullet->transform().position());
+    EXPECT_GT(glm::dot(glm::normalize(v), toChest), std::cos(glm::radians(0.5f))) << "aimed at the hit";
+    EXPECT_GT(glm::dot(glm::normalize(v), bullet->transform().forward()), 0.999f) << "nose first";
+
+    for (int i = 0; i < 1500 && !e->dead(); ++i) frames(1);
+    EXPECT_TRUE(e->dead()) << "the impact kills the frozen target";
+    EXPECT_TRUE(animator->enabled()) << "and lets it fall";
+    EXPECT_TRUE(freeze->Cam->activeSelf()) << "the letterbox stays over the fall";
+    engine.runSeconds(FreezeScene::kLetterboxAfterImpact + 0.1);
+    EXPECT_FALSE(freeze->Cam->activeSelf()) << "and goes before the results";
+    EXPECT_FALSE(fps->bulletTime) << "and ends the slow motion";
+}
+
 TEST_F(KillCamera, SlowMotionBandsAreOpenAndKeepTheirLastValue) {
     gun();
     killCameraScene();

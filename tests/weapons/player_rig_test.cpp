@@ -22,6 +22,7 @@
 #include "platform/shooter/weapon_holder.h"
 #include "shared/progress_keys.h"
 #include "weapons/auto_shoot.h"
+#include "weapons/custom_damage.h"
 #include "weapons/hands_pose.h"
 #include "weapons/kill_camera.h"
 #include "weapons/sights.h"
@@ -184,6 +185,83 @@ TEST(PlayerRigPrefab, TheWeaponCameraDrawsEveryHeldWeaponWithItsArmsOnTheGrips) 
             EXPECT_LT(glm::distance(hand->transform().position(), want), 1e-3f) << node;
         }
     }
+}
+
+// A shot lands where the crosshair rested when it was fired; the kick throws the view only after.
+// A small plate 65 m out on the camera's line, spread off: a kick before the shot lifts it 0.3 to
+// 0.8 m over the plate.
+TEST(PlayerRigPrefab, AShotLandsWhereTheCrosshairRests) {
+    for (int choice : {6 /* the assault rifle */, 4 /* the sniper rifle */}) {
+        SCOPED_TRACE(choice);
+        const std::string text = R"({"scene": "RigPrefab", "objects": [
+            {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxVolume", "size": [50, 1, 50]}]},
+            {"name": "Plate", "position": [0, 2, 65], "components": [{"type": "BoxVolume", "size": [0.3, 0.3, 0.1]},
+                                                                     {"type": "CustomDamageSystem", "hitPoints": 1000}]},
+            {"prefab": "prefabs/player_rig.prefab.json", "name": "Player", "position": [0, 1.2, 0]}
+        ]})";
+        EngineOptions options;
+        options.contentDir = LONGSHOT_SOURCE_DIR "/content";
+        Engine e(std::move(options));
+        PhysicsWorld::of(e);
+        e.prefs().setInt(keys::CurrentSelectedGun, choice);
+        e.prefs().setString(keys::weaponIsUnlock(choice), keys::UnLocked);
+        e.loadSceneText(text);
+        FpsPlayer* fps = e.findObject("/Player")->getComponent<FpsPlayer>();
+        fps->input->readDevice = false;
+        e.runSeconds(2.5);
+        auto* w = dynamic_cast<WeaponBehavior*>(fps->currentWeapon());
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->useWeaponKick);
+        w->shotSpread = 0;
+        // The view rests on the plate's centre.
+        SceneObject* plate = e.findObject("/Plate");
+        Transform& cam = e.findObject("/Player/MainCamera")->transform();
+        e.findObject("/Player")->transform().setPosition(plate->transform().position() - Vec3(0, 0, 65) -
+                                                        (cam.position() - e.findObject("/Player")->transform().position()));
+        PhysicsWorld::of(e).syncTransforms();
+        const Vec3 rest = cam.forward();
+        ASSERT_LT(glm::distance(cam.position() + rest * 65.0f, plate->transform().position()), 0.01f);
+
+        e.runCall([&] { w->Fire(); });
+        auto* hp = plate->getComponent<CustomDamageSystem>();
+        EXPECT_LT(hp->hitPoints, 1000) << "the shot met the plate under the crosshair";
+        EXPECT_GT(glm::degrees(std::acos(std::min(1.0f, glm::dot(rest, cam.forward())))), 0.1f) << "the kick came after";
+    }
+}
+
+// The kill-camera bullet from the pool: a bullet-sized model along its flight, and a riding camera
+// whose glide target is a point of the same copy.
+TEST(PlayerRigPrefab, TheKillCameraBulletIsBulletSizedAndItsCameraGlidesWithIt) {
+    const std::string text = R"({"scene": "RigPrefab", "objects": [
+        {"prefab": "prefabs/player_rig.prefab.json", "name": "Player", "position": [0, 1.2, 0]}
+    ]})";
+    EngineOptions options;
+    options.contentDir = LONGSHOT_SOURCE_DIR "/content";
+    Engine e(std::move(options));
+    PhysicsWorld::of(e);
+    e.loadSceneText(text);
+    e.runFrames(1);
+    ObjectPool* pool = ObjectPool::find(e);
+    ASSERT_NE(pool, nullptr);
+    SceneObject* bullet = pool->Spawn(19, Vec3(0, 2, 0), euler(0, 90, 0));
+    ASSERT_NE(bullet, nullptr);
+    int parts = 0;
+    for (Renderer* r : bullet->getComponentsInChildren<Renderer>(true)) {
+        if (r->object().path().find("/Camera") != std::string::npos) continue;
+        ++parts;
+        const Vec3 s = r->object().transform().localScale();
+        EXPECT_LT(std::max({s.x, s.y, s.z}) * 2, 0.05f) << r->object().path() << ": a few centimetres at most";
+        // The primitives stand along their Y axis, turned onto the bullet's forward.
+        EXPECT_GT(std::abs(glm::dot(r->object().transform().up(), bullet->transform().forward())), 0.999f);
+    }
+    EXPECT_GE(parts, 1);
+    SceneObject* riding = bullet->findChild("Camera");
+    ASSERT_NE(riding, nullptr);
+    auto* lerp = riding->getComponent<LerpCam>();
+    ASSERT_NE(lerp, nullptr);
+    ASSERT_TRUE(lerp->Target);
+    EXPECT_EQ(lerp->Target->parent(), bullet) << "the glide target travels with this bullet";
+    EXPECT_NE(lerp->Target.get(), riding);
 }
 
 TEST(PlayerRigPrefab, AHeldGunDipsForItsReloadAndComesBackUp) {
