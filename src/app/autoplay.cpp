@@ -42,6 +42,7 @@
 #include "platform/shooter/ammo_display.h"
 #include "platform/shooter/camera_controller.h"
 #include "platform/shooter/fps_player.h"
+#include "platform/shooter/movement_controller.h"
 #include "platform/shooter/input_state.h"
 #include "platform/shooter/look_controller.h"
 #include "platform/shooter/rig_weapon.h"
@@ -570,6 +571,40 @@ private:
         return best;
     }
 
+    bool still() const { return run_->level.mode == 2; }
+
+    // The weapon's spread half-angle (radians) for the next round as the weapon draws it: a
+    // third through the scope, a fifth for a selectable semi, times the recoil growth.
+    float spreadOf(FpsPlayer& p) {
+        Component* w = weaponComponent(p.currentWeapon());
+        if (!w) return 0.01f;
+        float s = static_cast<float>(number(w, "shotSpread", 0.01));
+        s *= zoomed_ ? 1.f / 3 : 1.f;
+        return s * (flag(w, "useRecoilIncrease") ? 1.2f : 1.f);
+    }
+
+    // Whether no living bystander stands near the line from the eye to the aim point: within
+    // the spread's reach there plus a body's width and a stride.
+    bool lineClear(FpsPlayer& p, const Aim& a) {
+        const Vec3 from = eye(p);
+        const Vec3 d = a.point - from;
+        const float len = glm::length(d);
+        if (len < 1e-3f) return true;
+        const Vec3 dir = d / len;
+        const float spread = spreadOf(p) * 1.42f;  // the square's corner
+        for (EnemyHealth* h : e_.findAll<EnemyHealth>()) {
+            if (h->dead() || h->hitPoints <= 0 || !isCivilian(&h->object())) continue;
+            for (EnemyHitBox* b : h->object().getComponentsInChildren<EnemyHitBox>()) {
+                const Vec3 c = centreOf(*b) - from;
+                const float along = glm::dot(c, dir);
+                if (along < 0 || along > len + 30) continue;
+                const float off = glm::length(c - dir * along);
+                if (off < spread * along + kBystanderMargin) return false;
+            }
+        }
+        return true;
+    }
+
     // One frame of a fight: shoot what is in sight from where the bot stands, aiming down the
     // sights; with nothing in sight walk the level's checkpoint chain, or towards the nearest
     // enemy, reloading on the way.
@@ -592,18 +627,31 @@ private:
                           hit && hit->volume && hit->volume->isTrigger ? "trigger" : "solid", hit ? hit->distance : 0.f);
             }
         }
+        // A sniper on a vantage point kneels: a crouched shooter's spread is a quarter smaller.
+        if (still() && p.movement && !p.movement->crouched && e_.clock().time() - crouchTry_ > 1) {
+            pressKey("C");
+            crouchTry_ = e_.clock().time();
+        }
         if (a.health && a.visible) {
             holdZoom(a.distance > 6);
-            // A far head above cover is a poor mark: close in on it, still firing.
-            move(p, a.headOnly && a.distance > kHeadRange && !wantsHead() ? 1.f : 0.f, 0);
+            // A far head above cover is a poor mark: close in on it, still firing. A still
+            // mission's shooter keeps to the vantage point.
+            move(p, !still() && a.headOnly && a.distance > kHeadRange && !wantsHead() ? 1.f : 0.f, 0);
             // Short bursts: a long one climbs out of every aim. Between bursts the crosshair
             // rests just above the target, so that the automatic fire pauses.
             const double now = e_.clock().time();
             const bool pausing = now < burstPause_;
             const bool on = turnTo(p, pausing ? a.point + Vec3(0, 0.25f + 0.06f * a.distance, 0) : a.point);
-            // Through a scope the breath is held while the crosshair is on the target.
-            holdBreath(on && !pausing && a.distance > 30);
-            if (hand) pulseFire(p, on && !pausing);
+            // Through a scope the breath is held while the crosshair is on the target, and the
+            // trigger waits until the view has rested on it a moment (the sway dies down) and no
+            // bystander walks near the line of fire.
+            const bool far = a.distance > 30;
+            holdBreath(on && !pausing && far);
+            if (!on || pausing || a.health != settledOn_) settledSince_ = now, settledOn_ = a.health;
+            const bool settled = !far || now - settledSince_ >= kSettle;
+            const bool clear = lineClear(p, a);
+            if (hand) pulseFire(p, on && !pausing && settled && clear);
+            else if (!clear) turnTo(p, a.point + Vec3(0, 0.25f + 0.06f * a.distance, 0));
             if (!pausing) {
                 Component* w = weaponComponent(p.currentWeapon());
                 const double fired = number(w, "bulletsJustFired");
@@ -624,7 +672,11 @@ private:
             pressKey("R");
             topUp_ = e_.clock().time();
         }
-        if (a.health && a.distance < 3) {
+        if (still()) {
+            // From the vantage point: watch the nearest target until it steps out of cover.
+            if (a.health) turnTo(p, a.point, 180);
+            move(p, 0, 0);
+        } else if (a.health && a.distance < 3) {
             // Too close to see: the aiming ray starts beyond an enemy at arm's length. Back off
             // facing it.
             turnTo(p, a.point);
@@ -846,6 +898,7 @@ private:
         magazineSize_ = 0;
         topUp_ = -10;
         burstPause_ = -10;
+        crouchTry_ = -10;
         const double start = e_.clock().time();
         bool firstKill = false;
         std::map<const EnemyHealth*, float> lastHp;
@@ -1093,6 +1146,11 @@ private:
     int magazineSize_ = 0;
     double topUp_ = -10;
     double burstPause_ = -10;
+    double settledSince_ = 0;
+    double crouchTry_ = -10;
+    const EnemyHealth* settledOn_ = nullptr;
+    static constexpr double kSettle = 0.35;
+    static constexpr float kBystanderMargin = 0.9f;
     Ref<DoneCCTVPlayerDetection> camera_;
     bool trace_ = std::getenv("LONGSHOT_AUTOPLAY_TRACE") != nullptr;
 };
