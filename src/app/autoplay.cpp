@@ -553,7 +553,7 @@ private:
             Vec3 bodyPoint = body ? centreOf(*body) : h->object().transform().position() + Vec3(0, 1.2f, 0);
             const float distance = glm::length(bodyPoint - from);
             Aim a{h, bodyPoint, distance, false};
-            const bool headFirst = head && (wantsHead() || distance < kHeadRange);
+            const bool headFirst = head && (wantsHead() || distance < kHeadRange || tryOtherPart(h));
             if (headFirst && lineOfSight(from, centreOf(*head), h->object())) {
                 a.point = centreOf(*head);
                 a.visible = true;
@@ -564,14 +564,35 @@ private:
                 a.visible = true;
                 a.headOnly = true;
             }
+            // A mark that has shrugged off every part tried goes to the back of the queue.
+            auto stubborn = [&](const EnemyHealth* e) {
+                auto it = misses_.find(e);
+                return it != misses_.end() && it->second >= 2 * kMissesBeforeSwitch;
+            };
             const bool better = !best.health || (a.visible && !best.visible) ||
-                                (a.visible == best.visible && a.distance < best.distance);
+                                (a.visible == best.visible && stubborn(best.health) && !stubborn(h)) ||
+                                (a.visible == best.visible && stubborn(best.health) == stubborn(h) && a.distance < best.distance);
             if (better) best = a;
         }
         return best;
     }
 
     bool still() const { return run_->level.mode == 2; }
+
+    // A player sees whether a round told: when the mark's health has not moved since the last
+    // round fired at it, that round missed. After a few misses on the body in a row the aim
+    // goes to the head, and back, as a player tries another part of a stubborn mark.
+    void noteShot() {
+        const EnemyHealth* h = settledOn_;
+        if (h && h == shotAt_ && h->hitPoints >= shotAtHp_) ++misses_[h];
+        else if (h) misses_[h] = 0;
+        shotAt_ = h;
+        shotAtHp_ = h ? h->hitPoints : 0;
+    }
+    bool tryOtherPart(const EnemyHealth* h) const {
+        auto it = misses_.find(h);
+        return it != misses_.end() && (it->second / kMissesBeforeSwitch) % 2 == 1;
+    }
 
     // The weapon's spread half-angle (radians) for the next round as the weapon draws it: a
     // third through the scope, a fifth for a selectable semi, times the recoil growth.
@@ -618,6 +639,8 @@ private:
                       a.visible ? "in sight" : "hidden", a.distance,
                       cp ? fmt::format("{:.1f},{:.1f},{:.1f}", cp->x, cp->y, cp->z) : "-",
                       p.weaponHolder ? p.weaponHolder->currentWeaponIndex : -1);
+            if (a.health)
+                log::info("autoplay trace: target hp {:.0f} aim point {:.2f},{:.2f},{:.2f}", a.health->hitPoints, a.point.x, a.point.y, a.point.z);
             if (Component* pac = firstOf(e_, "PlayActionCam"))
                 log::info("autoplay trace: kill camera armed {} first bullet {}", flag(pac, "ActionCam"), flag(pac, "FirstBullet"));
             if (p.cameraController) {
@@ -899,6 +922,8 @@ private:
         topUp_ = -10;
         burstPause_ = -10;
         crouchTry_ = -10;
+        shotAt_ = nullptr;
+        misses_.clear();
         const double start = e_.clock().time();
         bool firstKill = false;
         std::map<const EnemyHealth*, float> lastHp;
@@ -982,6 +1007,7 @@ private:
             if (am) {
                 if (lastMagazine >= 0 && am->bulletsLeft < lastMagazine) {
                     row.shots += lastMagazine - am->bulletsLeft;
+                    noteShot();
                     if (trace_ && p->cameraController) {
                         const Transform& c = p->cameraController->transform();
                         auto hit = PhysicsWorld::of(e_).raycast(c.position(), c.forward(), 800, kAllLayers & ~layerBit(kCharacterLayer), QueryTriggers::Ignore);
@@ -990,6 +1016,11 @@ private:
                         log::info("autoplay trace: shot at t {:.2f}: camera ray {} at {:.1f}; hp {:.0f}; weapon off by {:.3f} deg; range {:.0f}", e_.clock().time() - start,
                                   hit && hit->object ? hit->object->path() : "-", hit ? hit->distance : 0.f, p->hitPoints,
                                   std::acos(std::clamp(glm::dot(wf, c.forward()), -1.f, 1.f)) * kRad2Deg, number(w, "range"));
+                        if (auto* wb = dynamic_cast<WeaponBehavior*>(p->currentWeapon())) {
+                            auto bh = PhysicsWorld::of(e_).raycast(c.position(), wf, 800, wb->bulletMask);
+                            log::info("autoplay trace: the weapon's own ray meets {} ({}) at {:.1f}", bh && bh->object ? bh->object->path() : "-",
+                                      bh && bh->volume && bh->volume->isTrigger ? "trigger" : "solid", bh ? bh->distance : 0.f);
+                        }
                     }
                 }
                 lastMagazine = am->bulletsLeft;
@@ -1148,6 +1179,10 @@ private:
     double burstPause_ = -10;
     double settledSince_ = 0;
     double crouchTry_ = -10;
+    const EnemyHealth* shotAt_ = nullptr;
+    float shotAtHp_ = 0;
+    std::map<const EnemyHealth*, int> misses_;
+    static constexpr int kMissesBeforeSwitch = 3;
     const EnemyHealth* settledOn_ = nullptr;
     static constexpr double kSettle = 0.35;
     static constexpr float kBystanderMargin = 0.9f;
