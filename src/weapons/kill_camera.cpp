@@ -45,6 +45,11 @@ void FreezeScene::Freeze() {
     if (EnemyAgent* agent = enemy->getComponentInChildren<EnemyAgent>(true)) agent->removalDelay = 15;
 }
 
+Sequence FreezeScene::liftLetterbox() {
+    co_await waitRealSeconds(kLetterboxAfterImpact);
+    if (SceneObject* cam = Cam.get()) cam->setActive(false);
+}
+
 void FreezeScene::DisableUIForActionCam() {
     if (CanvasGroupManager* g = UI_1.get()) g->DeactiveGroup();
     if (CanvasGroupManager* g = UI_2.get()) g->DeactiveGroup();
@@ -57,7 +62,13 @@ void FreezeScene::CustomFire() {
 void FreezeScene::update() {
     SceneObject* projectile = Projectile.get();
     SceneObject* enemy = TargetEnemy.get();
+    if (!projectile && flying_ && !CalculateDistance) {
+        // The followed bullet struck and is gone.
+        flying_ = false;
+        startSequence("LiftLetterbox", liftLetterbox());
+    }
     if (!projectile || !enemy) return;
+    flying_ = true;
     if (CalculateDistance)
         Distance = glm::distance(enemy->transform().position(), projectile->transform().position());
     const float d = Distance;

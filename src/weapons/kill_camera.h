@@ -10,6 +10,7 @@
 #include "platform/runtime/component.h"
 #include "platform/runtime/handle.h"
 #include "platform/runtime/scene_object.h"
+#include "platform/runtime/sequence.h"
 
 namespace longshot {
 
@@ -60,9 +61,17 @@ public:
     void DisableUIForActionCam();
     void CustomFire();
 
+    // Real seconds the letterbox stays after the impact, over the target's fall; then it goes, so
+    // that the results which follow the kill are not covered.
+    static constexpr float kLetterboxAfterImpact = 2.0f;
+
 protected:
     void start() override;
     void update() override;
+
+private:
+    Sequence liftLetterbox();
+    bool flying_ = false;  // a followed bullet was seen and has not ended yet
 };
 
 }  // namespace longshot

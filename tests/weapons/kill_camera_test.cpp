@@ -117,6 +117,9 @@ TEST_F(KillCamera, TheFollowedBulletFliesToTheFrozenTargetWhereverTheViewTurned)
     for (int i = 0; i < 1500 && !e->dead(); ++i) frames(1);
     EXPECT_TRUE(e->dead()) << "the impact kills the frozen target";
     EXPECT_TRUE(animator->enabled()) << "and lets it fall";
+    EXPECT_TRUE(freeze->Cam->activeSelf()) << "the letterbox stays over the fall";
+    engine.runSeconds(FreezeScene::kLetterboxAfterImpact + 0.1);
+    EXPECT_FALSE(freeze->Cam->activeSelf()) << "and goes before the results";
     EXPECT_FALSE(fps->bulletTime) << "and ends the slow motion";
 }
 

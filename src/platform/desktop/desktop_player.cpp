@@ -282,6 +282,7 @@ bool DesktopPlayer::Impl::open(std::string& error) {
     renderer = r.get();
     RenderWorld& world = RenderWorld::of(engine);
     world.setBackEnd(std::move(r));
+    applyQualitySetting(engine, settings.quality);  // the settings file's level outranks the driver's default
     const Vec2 px = pixelSize();
     renderer->setFramebufferSize(static_cast<int>(px.x), static_cast<int>(px.y));
     world.setScreenSize(px);

@@ -177,6 +177,21 @@ TEST_F(PlayerFixture, UnsavedProgressShowsANoticeUntilItIsSaved) {
     EXPECT_EQ(at({kW / 2.0f, 2}).r, 0);
 }
 
+TEST_F(PlayerFixture, TheSettingsFilesQualityIsTheLevelDrawn) {
+    for (const char* text : {"quality = auto\n", "quality = 2\n"}) {  // auto first: a pin stays with the engine
+        SCOPED_TRACE(text);
+        std::ofstream(scratch() / "settings") << text;
+        open(options());
+        RenderWorld& world = RenderWorld::of(engine);
+        EXPECT_EQ(world.qualityPinned(), std::string(text) != "quality = auto\n");
+        if (world.qualityPinned()) {
+            world.setQualityLevel(0);  // the game's detail switch does not undo the player's choice
+            EXPECT_EQ(world.qualityLevel(), 2);
+        }
+        player.reset();
+    }
+}
+
 TEST_F(PlayerFixture, ClearsToTheCameraColourOrTheSkyGradient) {
     SetUpOpen();
     Camera* cam = camera(CameraClear::SolidColor, {0.2f, 0.4f, 0.6f, 1});
