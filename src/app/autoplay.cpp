@@ -583,10 +583,12 @@ private:
     // round fired at it, that round missed. After a few misses on the body in a row the aim
     // goes to the head, and back, as a player tries another part of a stubborn mark.
     void noteShot() {
-        const EnemyHealth* h = settledOn_;
-        if (h && h == shotAt_ && h->hitPoints >= shotAtHp_) ++misses_[h];
+        // The mark may have been removed since: held by reference, and the map's key is only
+        // compared, never followed.
+        const EnemyHealth* h = settledOn_.get();
+        if (h && h == shotAt_.get() && h->hitPoints >= shotAtHp_) ++misses_[h];
         else if (h) misses_[h] = 0;
-        shotAt_ = h;
+        shotAt_ = settledOn_;
         shotAtHp_ = h ? h->hitPoints : 0;
     }
     bool tryOtherPart(const EnemyHealth* h) const {
@@ -670,7 +672,7 @@ private:
             // bystander walks near the line of fire.
             const bool far = a.distance > 30;
             holdBreath(on && !pausing && far);
-            if (!on || pausing || a.health != settledOn_) settledSince_ = now, settledOn_ = a.health;
+            if (!on || pausing || a.health != settledOn_.get()) settledSince_ = now, settledOn_ = a.health;
             const bool settled = !far || now - settledSince_ >= kSettle;
             const bool clear = lineClear(p, a);
             if (hand) pulseFire(p, on && !pausing && settled && clear);
@@ -922,7 +924,8 @@ private:
         topUp_ = -10;
         burstPause_ = -10;
         crouchTry_ = -10;
-        shotAt_ = nullptr;
+        shotAt_ = {};
+        settledOn_ = {};
         misses_.clear();
         const double start = e_.clock().time();
         bool firstKill = false;
@@ -1179,11 +1182,11 @@ private:
     double burstPause_ = -10;
     double settledSince_ = 0;
     double crouchTry_ = -10;
-    const EnemyHealth* shotAt_ = nullptr;
+    Ref<EnemyHealth> shotAt_;
     float shotAtHp_ = 0;
     std::map<const EnemyHealth*, int> misses_;
     static constexpr int kMissesBeforeSwitch = 3;
-    const EnemyHealth* settledOn_ = nullptr;
+    Ref<EnemyHealth> settledOn_;
     static constexpr double kSettle = 0.35;
     static constexpr float kBystanderMargin = 0.9f;
     Ref<DoneCCTVPlayerDetection> camera_;
