@@ -42,6 +42,7 @@
 #include "platform/shooter/ammo_display.h"
 #include "platform/shooter/camera_controller.h"
 #include "platform/shooter/fps_player.h"
+#include "platform/shooter/movement_controller.h"
 #include "platform/shooter/input_state.h"
 #include "platform/shooter/look_controller.h"
 #include "platform/shooter/rig_weapon.h"
@@ -552,7 +553,7 @@ private:
             Vec3 bodyPoint = body ? centreOf(*body) : h->object().transform().position() + Vec3(0, 1.2f, 0);
             const float distance = glm::length(bodyPoint - from);
             Aim a{h, bodyPoint, distance, false};
-            const bool headFirst = head && (wantsHead() || distance < kHeadRange);
+            const bool headFirst = head && (wantsHead() || distance < kHeadRange || tryOtherPart(h));
             if (headFirst && lineOfSight(from, centreOf(*head), h->object())) {
                 a.point = centreOf(*head);
                 a.visible = true;
@@ -563,11 +564,68 @@ private:
                 a.visible = true;
                 a.headOnly = true;
             }
+            // A mark that has shrugged off every part tried goes to the back of the queue.
+            auto stubborn = [&](const EnemyHealth* e) {
+                auto it = misses_.find(e);
+                return it != misses_.end() && it->second >= 2 * kMissesBeforeSwitch;
+            };
             const bool better = !best.health || (a.visible && !best.visible) ||
-                                (a.visible == best.visible && a.distance < best.distance);
+                                (a.visible == best.visible && stubborn(best.health) && !stubborn(h)) ||
+                                (a.visible == best.visible && stubborn(best.health) == stubborn(h) && a.distance < best.distance);
             if (better) best = a;
         }
         return best;
+    }
+
+    bool still() const { return run_->level.mode == 2; }
+
+    // A player sees whether a round told: when the mark's health has not moved since the last
+    // round fired at it, that round missed. After a few misses on the body in a row the aim
+    // goes to the head, and back, as a player tries another part of a stubborn mark.
+    void noteShot() {
+        // The mark may have been removed since: held by reference, and the map's key is only
+        // compared, never followed.
+        const EnemyHealth* h = settledOn_.get();
+        if (h && h == shotAt_.get() && h->hitPoints >= shotAtHp_) ++misses_[h];
+        else if (h) misses_[h] = 0;
+        shotAt_ = settledOn_;
+        shotAtHp_ = h ? h->hitPoints : 0;
+    }
+    bool tryOtherPart(const EnemyHealth* h) const {
+        auto it = misses_.find(h);
+        return it != misses_.end() && (it->second / kMissesBeforeSwitch) % 2 == 1;
+    }
+
+    // The weapon's spread half-angle (radians) for the next round as the weapon draws it: a
+    // third through the scope, a fifth for a selectable semi, times the recoil growth.
+    float spreadOf(FpsPlayer& p) {
+        Component* w = weaponComponent(p.currentWeapon());
+        if (!w) return 0.01f;
+        float s = static_cast<float>(number(w, "shotSpread", 0.01));
+        s *= zoomed_ ? 1.f / 3 : 1.f;
+        return s * (flag(w, "useRecoilIncrease") ? 1.2f : 1.f);
+    }
+
+    // Whether no living bystander stands near the line from the eye to the aim point: within
+    // the spread's reach there plus a body's width and a stride.
+    bool lineClear(FpsPlayer& p, const Aim& a) {
+        const Vec3 from = eye(p);
+        const Vec3 d = a.point - from;
+        const float len = glm::length(d);
+        if (len < 1e-3f) return true;
+        const Vec3 dir = d / len;
+        const float spread = spreadOf(p) * 1.42f;  // the square's corner
+        for (EnemyHealth* h : e_.findAll<EnemyHealth>()) {
+            if (h->dead() || h->hitPoints <= 0 || !isCivilian(&h->object())) continue;
+            for (EnemyHitBox* b : h->object().getComponentsInChildren<EnemyHitBox>()) {
+                const Vec3 c = centreOf(*b) - from;
+                const float along = glm::dot(c, dir);
+                if (along < 0 || along > len + 30) continue;
+                const float off = glm::length(c - dir * along);
+                if (off < spread * along + kBystanderMargin) return false;
+            }
+        }
+        return true;
     }
 
     // One frame of a fight: shoot what is in sight from where the bot stands, aiming down the
@@ -583,6 +641,8 @@ private:
                       a.visible ? "in sight" : "hidden", a.distance,
                       cp ? fmt::format("{:.1f},{:.1f},{:.1f}", cp->x, cp->y, cp->z) : "-",
                       p.weaponHolder ? p.weaponHolder->currentWeaponIndex : -1);
+            if (a.health)
+                log::info("autoplay trace: target hp {:.0f} aim point {:.2f},{:.2f},{:.2f}", a.health->hitPoints, a.point.x, a.point.y, a.point.z);
             if (Component* pac = firstOf(e_, "PlayActionCam"))
                 log::info("autoplay trace: kill camera armed {} first bullet {}", flag(pac, "ActionCam"), flag(pac, "FirstBullet"));
             if (p.cameraController) {
@@ -592,18 +652,31 @@ private:
                           hit && hit->volume && hit->volume->isTrigger ? "trigger" : "solid", hit ? hit->distance : 0.f);
             }
         }
+        // A sniper on a vantage point kneels: a crouched shooter's spread is a quarter smaller.
+        if (still() && p.movement && !p.movement->crouched && e_.clock().time() - crouchTry_ > 1) {
+            pressKey("C");
+            crouchTry_ = e_.clock().time();
+        }
         if (a.health && a.visible) {
             holdZoom(a.distance > 6);
-            // A far head above cover is a poor mark: close in on it, still firing.
-            move(p, a.headOnly && a.distance > kHeadRange && !wantsHead() ? 1.f : 0.f, 0);
+            // A far head above cover is a poor mark: close in on it, still firing. A still
+            // mission's shooter keeps to the vantage point.
+            move(p, !still() && a.headOnly && a.distance > kHeadRange && !wantsHead() ? 1.f : 0.f, 0);
             // Short bursts: a long one climbs out of every aim. Between bursts the crosshair
             // rests just above the target, so that the automatic fire pauses.
             const double now = e_.clock().time();
             const bool pausing = now < burstPause_;
             const bool on = turnTo(p, pausing ? a.point + Vec3(0, 0.25f + 0.06f * a.distance, 0) : a.point);
-            // Through a scope the breath is held while the crosshair is on the target.
-            holdBreath(on && !pausing && a.distance > 30);
-            if (hand) pulseFire(p, on && !pausing);
+            // Through a scope the breath is held while the crosshair is on the target, and the
+            // trigger waits until the view has rested on it a moment (the sway dies down) and no
+            // bystander walks near the line of fire.
+            const bool far = a.distance > 30;
+            holdBreath(on && !pausing && far);
+            if (!on || pausing || a.health != settledOn_.get()) settledSince_ = now, settledOn_ = a.health;
+            const bool settled = !far || now - settledSince_ >= kSettle;
+            const bool clear = lineClear(p, a);
+            if (hand) pulseFire(p, on && !pausing && settled && clear);
+            else if (!clear) turnTo(p, a.point + Vec3(0, 0.25f + 0.06f * a.distance, 0));
             if (!pausing) {
                 Component* w = weaponComponent(p.currentWeapon());
                 const double fired = number(w, "bulletsJustFired");
@@ -624,7 +697,11 @@ private:
             pressKey("R");
             topUp_ = e_.clock().time();
         }
-        if (a.health && a.distance < 3) {
+        if (still()) {
+            // From the vantage point: watch the nearest target until it steps out of cover.
+            if (a.health) turnTo(p, a.point, 180);
+            move(p, 0, 0);
+        } else if (a.health && a.distance < 3) {
             // Too close to see: the aiming ray starts beyond an enemy at arm's length. Back off
             // facing it.
             turnTo(p, a.point);
@@ -846,6 +923,10 @@ private:
         magazineSize_ = 0;
         topUp_ = -10;
         burstPause_ = -10;
+        crouchTry_ = -10;
+        shotAt_ = {};
+        settledOn_ = {};
+        misses_.clear();
         const double start = e_.clock().time();
         bool firstKill = false;
         std::map<const EnemyHealth*, float> lastHp;
@@ -929,6 +1010,7 @@ private:
             if (am) {
                 if (lastMagazine >= 0 && am->bulletsLeft < lastMagazine) {
                     row.shots += lastMagazine - am->bulletsLeft;
+                    noteShot();
                     if (trace_ && p->cameraController) {
                         const Transform& c = p->cameraController->transform();
                         auto hit = PhysicsWorld::of(e_).raycast(c.position(), c.forward(), 800, kAllLayers & ~layerBit(kCharacterLayer), QueryTriggers::Ignore);
@@ -937,6 +1019,11 @@ private:
                         log::info("autoplay trace: shot at t {:.2f}: camera ray {} at {:.1f}; hp {:.0f}; weapon off by {:.3f} deg; range {:.0f}", e_.clock().time() - start,
                                   hit && hit->object ? hit->object->path() : "-", hit ? hit->distance : 0.f, p->hitPoints,
                                   std::acos(std::clamp(glm::dot(wf, c.forward()), -1.f, 1.f)) * kRad2Deg, number(w, "range"));
+                        if (auto* wb = dynamic_cast<WeaponBehavior*>(p->currentWeapon())) {
+                            auto bh = PhysicsWorld::of(e_).raycast(c.position(), wf, 800, wb->bulletMask);
+                            log::info("autoplay trace: the weapon's own ray meets {} ({}) at {:.1f}", bh && bh->object ? bh->object->path() : "-",
+                                      bh && bh->volume && bh->volume->isTrigger ? "trigger" : "solid", bh ? bh->distance : 0.f);
+                        }
                     }
                 }
                 lastMagazine = am->bulletsLeft;
@@ -1093,6 +1180,15 @@ private:
     int magazineSize_ = 0;
     double topUp_ = -10;
     double burstPause_ = -10;
+    double settledSince_ = 0;
+    double crouchTry_ = -10;
+    Ref<EnemyHealth> shotAt_;
+    float shotAtHp_ = 0;
+    std::map<const EnemyHealth*, int> misses_;
+    static constexpr int kMissesBeforeSwitch = 3;
+    Ref<EnemyHealth> settledOn_;
+    static constexpr double kSettle = 0.35;
+    static constexpr float kBystanderMargin = 0.9f;
     Ref<DoneCCTVPlayerDetection> camera_;
     bool trace_ = std::getenv("LONGSHOT_AUTOPLAY_TRACE") != nullptr;
 };
