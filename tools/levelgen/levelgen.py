@@ -96,7 +96,7 @@ STORY = {
             cover=[(0, 4, 0)], intro=([4, 8, -2], [-6, 12, 12], [-10, 13, 22]),
             objective="Break checkpoint Delta and the compound behind it: 8 soldiers, two of them in watch towers."),
     6: dict(title="Frozen Depot", kind="harbour / industrial", sites=[("harbour", 0, 24, 0)],
-            enemies=[(R, (0, 0)), (R, (0, 1)), (R, (0, 2)), (R, (0, 3)), (S, (0, 4)), (H, (0, 6)), (R, (0, 7)), (S, (0, 5)), (O, (2.5, 0, 29.0))],
+            enemies=[(R, (0, 0)), (R, (0, 1)), (R, (0, 2)), (R, (0, 3)), (S, (0, 4)), (H, (0, 6)), (R, (-1.5, 0, 27.5)), (S, (0, 5)), (O, (2.5, 0, 29.0))],
             cover=[(0, 5, 0), (-6, 9, 20)],
             objective="Storm the frozen harbour depot and eliminate all 9 defenders, the sniper on the pier too."),
     7: dict(title="Old Quarter", kind="city block", sites=[("street_block", 0, 0, 0)],
