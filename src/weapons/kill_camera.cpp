@@ -67,6 +67,12 @@ void FreezeScene::update() {
         flying_ = false;
         startSequence("LiftLetterbox", liftLetterbox());
     }
+    // However the frozen target falls (the followed bullet, or another round when that bullet is
+    // lost), the letterbox goes after the fall, so it never stays over the results.
+    if (SceneObject* cam = Cam.get(); cam && cam->activeSelf() && enemy && !sequenceRunning("LiftLetterbox")) {
+        const EnemyHealth* h = enemy->getComponentInChildren<EnemyHealth>(true);
+        if (h && h->dead()) startSequence("LiftLetterbox", liftLetterbox());
+    }
     if (!projectile || !enemy) return;
     flying_ = true;
     if (CalculateDistance)

@@ -188,7 +188,7 @@ STILL = {
             objective="Six guards around the depot, 205 to 220 m out. Leave the worker alone."),
     9: dict(site="checkpoint", distance=225, bearing=-12, enemies=[R, S, R, H, R, O], civilians=2,
             objective="Clear the six sentries of the mountain road before the convoy passes. Spare the drivers."),
-    10: dict(site="harbour", distance=245, bearing=5, enemies=[R, R, S, H, R, S, O], civilians=3,
+    10: dict(site="harbour", distance=245, bearing=5, enemies=[R, R, S, R, R, S, O], civilians=3,
              objective="Seven guards on the quay, the farthest 260 m away. Civilians walk the quay: hit only the guards."),
     11: dict(site="compound", distance=260, bearing=-6, enemies=[R, S, R, H, S, R, O], civilians=2,
              objective="Seven of the commander's guards hold the compound on the far ridge, 255 to 265 m away. Spare the servants."),
