@@ -1,5 +1,5 @@
 #pragma once
-// The weapon shop's browser and till: one 3D weapon shown at a time with its specification
+// The weapon shop's browser and till: one 3D weapon shown at a time with its stat
 // bars, buying a locked weapon with coins, and choosing the weapon for the next level.
 #include <cstdint>
 #include <string>

@@ -234,10 +234,10 @@ def patrol_objects(patrols, enemies):
     return [obj("Routes", children=routes)] if routes else []
 
 
-def popup_objects(sites, spec, enemies):
+def popup_objects(sites, plan, enemies):
     """Cover pop-ups: an enemy at a post with a hiding place switches between the two."""
     places = []
-    for i, (kind, where) in enumerate(spec["enemies"]):
+    for i, (kind, where) in enumerate(plan["enemies"]):
         if len(where) != 2:
             continue
         piece, x, z, yaw = sites[where[0]]
@@ -299,23 +299,23 @@ def mission(enemies, waves=()):
     return out
 
 
-def combat_level(root, spec, t):
-    sites = spec["sites"]
-    enemies = [enemy("Enemy%d" % (i + 1), kind, site_post(sites, where), t) for i, (kind, where) in enumerate(spec["enemies"])]
-    children = mission(enemies) + enemies + patrol_objects(spec.get("patrol", []), enemies) + popup_objects(sites, spec, enemies)
-    layout = site_objects(sites) + cover_objects(spec.get("cover", []))
-    if "camera" in spec:
-        x, z, yaw = spec["camera"]
+def combat_level(root, plan, t):
+    sites = plan["sites"]
+    enemies = [enemy("Enemy%d" % (i + 1), kind, site_post(sites, where), t) for i, (kind, where) in enumerate(plan["enemies"])]
+    children = mission(enemies) + enemies + patrol_objects(plan.get("patrol", []), enemies) + popup_objects(sites, plan, enemies)
+    layout = site_objects(sites) + cover_objects(plan.get("cover", []))
+    if "camera" in plan:
+        x, z, yaw = plan["camera"]
         layout.append(place("camera_rig", "CameraRig", x, z, yaw))
     children.append(obj("Layout", children=layout))
-    if "intro" in spec:
-        children.append(delayed_flight("Intro", "/Intro", spec["intro"], [20, 0, 0]))
-    if "checkpoints" in spec:
-        children.append(checkpoint_chain(spec["checkpoints"]))
-    if "gate" in spec:
-        children += gate(**spec["gate"])
-    if "title" in spec and root.startswith("Level"):
-        children.append(arrival_banner(spec["objective"]))
+    if "intro" in plan:
+        children.append(delayed_flight("Intro", "/Intro", plan["intro"], [20, 0, 0]))
+    if "checkpoints" in plan:
+        children.append(checkpoint_chain(plan["checkpoints"]))
+    if "gate" in plan:
+        children += gate(**plan["gate"])
+    if "title" in plan and root.startswith("Level"):
+        children.append(arrival_banner(plan["objective"]))
     return obj(root, children=children)
 
 
@@ -425,31 +425,31 @@ def civilian(n, points):
 
 
 def still_level(s):
-    spec = STILL[s]
-    a = math.radians(spec["bearing"])
-    d = spec["distance"]
+    plan = STILL[s]
+    a = math.radians(plan["bearing"])
+    d = plan["distance"]
     sx, sz = d * math.sin(a), d * math.cos(a)
-    yaw = spec["bearing"]
-    if spec["site"] == "street_block":
+    yaw = plan["bearing"]
+    if plan["site"] == "street_block":
         sz -= 20  # the street runs away from the hill: its middle at the distance
-    sites = [(spec["site"], sx, sz, yaw)]
-    posts = PIECES[spec["site"]][1]
+    sites = [(plan["site"], sx, sz, yaw)]
+    posts = PIECES[plan["site"]][1]
     t = (s - 1) / 11
-    enemies = [enemy("Enemy%d" % (i + 1), kind, transform(posts[i], sx, sz, yaw), t) for i, kind in enumerate(spec["enemies"])]
+    enemies = [enemy("Enemy%d" % (i + 1), kind, transform(posts[i], sx, sz, yaw), t) for i, kind in enumerate(plan["enemies"])]
     # The site's own patch of navigation surface: the scene's floor has none out here.
     site_ground = obj("Ground", position=[sx, -0.5, sz], rotation=[0, yaw, 0],
-                      components=[{"type": "NavSurface", "size": [44, 1, 90 if spec["site"] == "street_block" else 44]}])
+                      components=[{"type": "NavSurface", "size": [44, 1, 90 if plan["site"] == "street_block" else 44]}])
     children = mission(enemies) + enemies + [obj("Layout", children=site_objects(sites) + [site_ground])]
     rng = random.Random(400 + s)
     walkers = []
-    for n in range(1, spec["civilians"] + 1):
+    for n in range(1, plan["civilians"] + 1):
         # Bystanders walk beside the site, not between the targets: a clean shot never finds one.
         side = 1 if n % 2 else -1
         px, _, pz = transform((side * (15 + 3 * (n // 2)), 0, rng.uniform(-6, 4)), sx, sz, yaw)
         walkers += civilian(n, [(px - 4, pz - 2), (px + 4, pz - 1), (px + 1, pz + 3)])
     if walkers:
         children.append(obj("Civilians", children=walkers))
-    children.append(arrival_banner(spec["objective"]))
+    children.append(arrival_banner(plan["objective"]))
     return obj("Still%d" % s, children=children)
 
 
@@ -467,15 +467,15 @@ WEATHER_NAME = {0: "snow", 1: "forest", 2: "zombie, fog", 3: "zombie ground"}
 def levels():
     """(file, mode, number, scene, root name, prefab root, title, kind, objective, weather)"""
     for n in range(1, 11):
-        spec = STORY[n]
-        yield ("story_%02d" % n, 0, n, SCENE_OF_STORY.get(n, "mission_c"), "Level%d" % n, combat_level("Level%d" % n, spec, (n - 1) / 9),
-               spec["title"], spec["kind"], spec["objective"], WEATHER_NAME[WEATHER_STORY.get(n, 1)])
+        plan = STORY[n]
+        yield ("story_%02d" % n, 0, n, SCENE_OF_STORY.get(n, "mission_c"), "Level%d" % n, combat_level("Level%d" % n, plan, (n - 1) / 9),
+               plan["title"], plan["kind"], plan["objective"], WEATHER_NAME[WEATHER_STORY.get(n, 1)])
     for c in range(10):
-        spec = CHALLENGES[c]
+        plan = CHALLENGES[c]
         kind = {"checkpoint": "checkpoint", "harbour": "harbour / industrial", "compound": "desert compound",
-                "forest_camp": "forest camp", "street_block": "city block"}[spec["sites"][0][0]]
+                "forest_camp": "forest camp", "street_block": "city block"}[plan["sites"][0][0]]
         yield ("challenge_%02d" % c, 1, c, SCENE_OF_CHALLENGE.get(c, "mission_c"), "Challenge%d" % c,
-               combat_level("Challenge%d" % c, spec, c / 9), spec["title"], kind, spec["objective"],
+               combat_level("Challenge%d" % c, plan, c / 9), plan["title"], kind, plan["objective"],
                WEATHER_NAME[WEATHER_CHALLENGE.get(c, 0)])
     for z in range(10):
         scene = SCENE_OF_ZOMBIE.get(z, "mission_c")
