@@ -268,17 +268,8 @@ void main() {
 )";
 }
 
-const char* effectVertexShader() {
-    return R"(#version 330 core
-layout(std140) uniform Frame {
-    mat4 uViewProj;
-    mat4 uShadowVP;
-    vec4 uCamPos;
-    vec4 uAmbientSky;
-    vec4 uAmbientGround;
-    vec4 uFogColor;
-    vec4 uFogParams;
-};
+std::string effectVertexShader() {
+    return std::string("#version 330 core\n") + kFrameBlockGlsl + R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
@@ -294,17 +285,8 @@ void main() {
 )";
 }
 
-const char* effectFragmentShader() {
-    return R"(#version 330 core
-layout(std140) uniform Frame {
-    mat4 uViewProj;
-    mat4 uShadowVP;
-    vec4 uCamPos;
-    vec4 uAmbientSky;
-    vec4 uAmbientGround;
-    vec4 uFogColor;
-    vec4 uFogParams;
-};
+std::string effectFragmentShader() {
+    return std::string("#version 330 core\n") + kFrameBlockGlsl + R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vWorld;
@@ -317,15 +299,7 @@ void main() {
         vec2 d = vUv - 0.5;
         c.a *= clamp(1.0 - dot(d, d) * 4.0, 0.0, 1.0);
     }
-    int mode = int(uFogColor.w + 0.5);
-    vec3 rgb = c.rgb;
-    if (mode != 0) {
-        float dist = length(vWorld - uCamPos.xyz);
-        float f = mode == 1 ? (uFogParams.z - dist) / max(uFogParams.z - uFogParams.y, 1e-4)
-                : mode == 2 ? exp(-uFogParams.x * dist) : exp(-(uFogParams.x * dist) * (uFogParams.x * dist));
-        rgb = mix(uFogColor.rgb, rgb, clamp(f, 0.0, 1.0));
-    }
-    fragColor = vec4(pow(max(rgb, vec3(0.0)), vec3(1.0 / 2.2)), c.a);
+    fragColor = encodeOutput(applyFog(c.rgb, vWorld), c.a);
 }
 )";
 }

@@ -65,8 +65,8 @@ const char* depthFragmentShader();
 const char* skyVertexShader();
 const char* skyFragmentShader();
 // Camera-facing particles and line ribbons: position, uv, colour, no lighting.
-const char* effectVertexShader();
-const char* effectFragmentShader();
+std::string effectVertexShader();
+std::string effectFragmentShader();
 
 // Compiles and links; 0 with the driver's log in `error`. Binds the blocks and samplers above.
 unsigned buildProgram(const std::string& vs, const std::string& fs, std::string& error);
