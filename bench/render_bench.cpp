@@ -31,7 +31,7 @@ struct Session {
     levelscene::Built built;
     bool models = false;  // the art's models, not the primitives
 
-    bool open(int quality, bool hud, std::string& error) {
+    bool open(int quality, bool hud, std::string& error, bool keepFrames = false) {
         log::setQuiet(true);
         engine.newScene("Bench");
         levelscene::Options o;
@@ -46,6 +46,7 @@ struct Session {
         d.showWindow = false;
         d.vsync = false;
         d.frameCap = 0;
+        d.keepLastFrame = keepFrames;
         d.settingsPath = "/dev/null";
         d.dataDir = "/tmp";
         if (!std::getenv("DISPLAY")) d.videoDriver = "offscreen";
@@ -68,6 +69,7 @@ void counters(benchmark::State& state, const GlRenderer::Counts& c) {
     state.counters["shadowDraws"] = c.shadowDrawCalls;
     state.counters["casters"] = c.shadowCasters;
     state.counters["culled"] = c.culled;
+    state.counters["simplified"] = c.simplified;
     state.counters["particles"] = c.particles;
 }
 
@@ -86,6 +88,14 @@ void BM_LevelScene(benchmark::State& state) {
     }
     counters(state, s.gl->counts());
     state.SetLabel(s.label(quality) + (hud ? ", HUD" : ""));
+    // LONGSHOT_BENCH_SHOTS=dir: the picture of each case, to see what was measured.
+    if (const char* dir = std::getenv("LONGSHOT_BENCH_SHOTS")) {
+        s.player.reset();
+        Session shot;
+        if (!shot.open(quality, hud, error, true)) return;
+        const auto file = std::filesystem::path(dir) / ("level_q" + std::to_string(quality) + (hud ? "_hud" : "") + ".png");
+        if (!shot.player->saveScreenshot(file, error)) state.SkipWithError(error.c_str());
+    }
 }
 
 // The bare program: the captured frame's triangles from buffers made once.

@@ -141,6 +141,7 @@ void GlRenderer::beginFrame(RenderWorld& world) {
         qualityDefaulted_ = true;
     }
     const float scale = std::clamp(world.quality().renderScale, 0.25f, 1.0f);
+    lodPixels_ = std::max(0.0f, world.quality().lodPixels);
     scaled_ = scale < 0.999f;
     viewWidth_ = scaled_ ? std::max(1, static_cast<int>(std::lround(static_cast<float>(fbWidth_) * scale))) : fbWidth_;
     viewHeight_ = scaled_ ? std::max(1, static_cast<int>(std::lround(static_cast<float>(fbHeight_) * scale))) : fbHeight_;
@@ -246,6 +247,7 @@ void GlRenderer::setUpView(RenderWorld& world, Camera& camera, View& v) const {
     v.right = glm::normalize(t.right());
     v.up = glm::normalize(t.up());
     v.mask = camera.cullingMask;
+    v.nearClip = camera.nearClip;
     v.frustum = frustumOf(v.viewProj);
 }
 

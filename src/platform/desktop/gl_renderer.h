@@ -67,6 +67,7 @@ public:
     struct Counts {
         int meshes = 0, lines = 0, particles = 0, cameras = 0;
         int drawCalls = 0, triangles = 0, culled = 0;
+        int simplified = 0;  // renderers drawn with a simpler stand-in of their mesh
         int shadowCasters = 0, shadowDrawCalls = 0;
         bool shadows = false;
         int viewWidth = 0, viewHeight = 0;  // the 3D view's resolution
@@ -105,6 +106,7 @@ private:
         Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
         Vec3 position{0, 0, 0}, forward{0, 0, 1}, right{1, 0, 0}, up{0, 1, 0};
         LayerMask mask = kAllLayers;
+        float nearClip = 0.1f;
         Frustum frustum;
     };
     // One sub-mesh of one renderer that passed culling.
@@ -184,6 +186,7 @@ private:
     Light* sun_ = nullptr;
     Frustum shadowFrustum_{};
     bool qualityDefaulted_ = false;
+    float lodPixels_ = 1;  // the quality's error allowance for stand-in meshes
     // The end of the last frame's drawing: the next frame waits for it, so the driver never
     // queues more than one frame (a software rasteriser would otherwise buffer dozens, with
     // their memory and their input lag).

@@ -41,23 +41,38 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
         if (!(v.mask & (1u << (r->object().layer & 31)))) continue;
         auto* mr = dynamic_cast<MeshRenderer*>(r);
         if (!mr) continue;
-        const std::shared_ptr<Mesh>& meshRef = mr->drawnMeshShared();
-        const Mesh& mesh = *meshRef;
-        if (mesh.indices.empty()) continue;
+        const std::shared_ptr<Mesh>* meshRefOf = &mr->drawnMeshShared();
+        const Mesh* meshOf = meshRefOf->get();
+        if (meshOf->indices.empty()) continue;
         auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(mr);
-        const bool skin = skinned && mesh.skinned() && !skinned->bones.empty();
+        const bool skin = skinned && meshOf->skinned() && !skinned->bones.empty();
         Bounds world_;
         Mat4 model(1.0f);
         if (skin) {
             world_ = skinned->worldBounds();
         } else {
             model = mr->object().transform().localToWorld();
-            world_ = mesh.bounds.transformed(model);
+            world_ = meshOf->bounds.transformed(model);
         }
         const bool seen = v.frustum.intersects(world_);
         const bool casts = shadowsThisCamera_ && mr->castShadows && shadowFrustum_.intersects(world_);
         if (!seen) ++counts_.culled;
         if (!seen && !casts) continue;
+        // Small on screen: a simpler stand-in whose error stays under the quality's share of a pixel.
+        if (!meshOf->lods.empty()) {
+            const Mat4& scaled = skin ? mr->object().transform().localToWorld() : model;
+            const float scale = std::max({glm::length(Vec3(scaled[0])), glm::length(Vec3(scaled[1])), glm::length(Vec3(scaled[2]))});
+            const float depth = std::max(v.nearClip, std::sqrt(distanceSquared(world_, v.position)));
+            const float clipW = v.proj[2][3] * depth + v.proj[3][3];
+            const float pixelsPerMetre = 0.5f * static_cast<float>(viewHeight_) * std::abs(v.proj[1][1]) / std::max(clipW, 1e-4f) * scale;
+            if (const std::shared_ptr<Mesh>* lod = meshOf->levelOfDetail(pixelsPerMetre, lodPixels_)) {
+                meshRefOf = lod;
+                meshOf = lod->get();
+                ++counts_.simplified;
+            }
+        }
+        const std::shared_ptr<Mesh>& meshRef = *meshRefOf;
+        const Mesh& mesh = *meshOf;
         const int matrix = static_cast<int>(matrices_.size());
         matrices_.push_back(model);
         int bones = -1;

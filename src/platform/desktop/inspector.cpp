@@ -93,7 +93,7 @@ void Inspector::draw(Engine& engine, const FrameStats& stats) {
         if (world.qualityPinned()) ImGui::TextDisabled("pinned by the settings file");
         if (auto* gl = dynamic_cast<GlRenderer*>(world.backEnd())) {
             const GlRenderer::Counts& c = gl->counts();
-            ImGui::Text("%d draws, %d triangles, %d meshes (%d culled)", c.drawCalls, c.triangles, c.meshes, c.culled);
+            ImGui::Text("%d draws, %d triangles, %d meshes (%d culled, %d simplified)", c.drawCalls, c.triangles, c.meshes, c.culled, c.simplified);
             ImGui::Text("shadows: %s, %d casters in %d draws", c.shadows ? "on" : "off", c.shadowCasters, c.shadowDrawCalls);
             ImGui::Text("%d particles, %d lines, %d cameras%s", c.particles, c.lines, c.cameras, gl->softwareRasteriser() ? ", software GL" : "");
             ImGui::Text("3D view %d x %d", c.viewWidth, c.viewHeight);

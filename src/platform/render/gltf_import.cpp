@@ -331,6 +331,7 @@ ModelMesh importMesh(const tinygltf::Model& m, std::size_t mi) {
     std::string error;
     if (!mesh->validate(error)) fail(el("meshes", mi), error);
     mesh->recalculateBounds();
+    mesh->buildLods();
     out.mesh = mesh;
     (void)anySkin;
     return out;

@@ -56,6 +56,30 @@ public:
     // A check of the arrays against each other; false with the reason.
     bool validate(std::string& error) const;
 
+    // Levels of detail: simpler stand-ins drawn when the object is small on screen, each with
+    // about half the triangles of the one before. `error` is how far (in metres, in the mesh's
+    // own space) a stand-in's surface may stray from this mesh's: the renderer takes the
+    // simplest whose error covers less than its quality's share of a pixel. Models make them on
+    // import; a mesh changed afterwards draws whole until buildLods() runs again.
+    struct Lod {
+        std::shared_ptr<Mesh> mesh;
+        float error = 0;
+    };
+    std::vector<Lod> lods;
+    std::uint64_t lodRevision = 0;  // the revision the stand-ins were made from
+    // Makes up to `levels` stand-ins; meshes under 48 triangles get none (they cost less to
+    // draw whole than to switch).
+    void buildLods(int levels = 2);
+    // The mesh to draw when one metre at the object's distance covers `pixelsPerMetre` pixels
+    // (scaled by the object's own scale) and an error of `maxPixels` may show; null: the mesh
+    // itself.
+    const std::shared_ptr<Mesh>* levelOfDetail(float pixelsPerMetre, float maxPixels) const;
+    // A copy of `source` with about `ratio` of its triangles, made by merging the vertices that
+    // share a cell of a grid laid over it (sharp edges and colour borders kept apart, joint
+    // weights blended); null when no grid reaches a useful step. `error` gets the farthest a
+    // corner moved off the plane of a face it belonged to.
+    static std::shared_ptr<Mesh> simplified(const Mesh& source, float ratio, float& error);
+
     // The built-in low-poly primitives, shared: Box (1 m cube), Sphere (1 m across), Capsule
     // (radius 0.5, height 2), Cylinder (radius 0.5, height 2), Plane (10 × 10 m facing up),
     // Quad (1 × 1 m facing -Z).

@@ -62,6 +62,7 @@ struct QualityPreset {
     float shadowDistance = 40;    // metres in front of the camera that receive shadows
     float drawDistance = 1;       // share of each camera's far clip that is drawn
     float renderScale = 1;        // the 3D view's resolution, as a share of the window's (the UI stays sharp)
+    float lodPixels = 1;          // how far, in pixels of the 3D view, a simpler stand-in of a mesh may stray
 };
 
 // Numbered presets: 0 "Low" (no shadows, few particles, shorter view), 1 "Medium" (sun

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/gl_renderer.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -234,6 +235,26 @@ TEST_F(PlayerFixture, LitCubeShowsItsColourAtItsProjectedCentre) {
     light->object().setActive(false);
     frames(1);
     EXPECT_NEAR(at(centre).r, 51, 4);  // ambient only: 0.2 back out of linear light
+}
+
+TEST_F(PlayerFixture, FarMeshesDrawTheirSimplerStandIns) {
+    SetUpOpen();
+    camera(CameraClear::SolidColor, {0, 0, 0, 1})->farClip = 1500;
+    auto capsule = std::make_shared<Mesh>(*Mesh::primitive(PrimitiveMesh::Capsule));
+    capsule->lods.clear();
+    capsule->buildLods();
+    ASSERT_FALSE(capsule->lods.empty());
+    MeshRenderer* r = cube({0, 0, 4}, {1, 1, 1, 1}, "Capsule");
+    r->sharedMesh.reset(capsule);
+    auto* gl = dynamic_cast<GlRenderer*>(RenderWorld::of(engine).backEnd());
+    ASSERT_NE(gl, nullptr);
+    frames(1);
+    EXPECT_EQ(gl->counts().simplified, 0);
+    EXPECT_EQ(gl->counts().triangles, capsule->triangleCount());
+    r->object().transform().setPosition({0, 0, 600});
+    frames(1);
+    EXPECT_EQ(gl->counts().simplified, 1);
+    EXPECT_EQ(gl->counts().triangles, capsule->lods.back().mesh->triangleCount());
 }
 
 TEST_F(PlayerFixture, PointSpotAndFurtherDirectionalLightsReachByRangeAndCone) {
