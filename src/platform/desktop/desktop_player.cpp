@@ -16,6 +16,7 @@
 #include "platform/desktop/inspector.h"
 #include "platform/desktop/player_settings.h"
 #include "platform/desktop/sdl_input.h"
+#include "platform/desktop/ui_batching.h"
 #include "platform/desktop/ui_painter.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -431,6 +432,7 @@ bool DesktopPlayer::Impl::step(std::optional<float> delta) {
         const float s = win.x / px.x, t = win.y / px.y;
         for (int i = first; i < dl.VtxBuffer.Size; ++i) dl.VtxBuffer[i].pos.x *= s, dl.VtxBuffer[i].pos.y *= t;
     }
+    batchDrawList(dl);
     if (inspectorOpen) inspector->draw(engine, stats);
     ImGui::Render();
     glViewport(0, 0, static_cast<int>(px.x), static_cast<int>(px.y));

@@ -164,10 +164,8 @@ void GlRenderer::beginFrame(RenderWorld& world) {
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
-    if (scaled_) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+    // A scaled view is stretched over the whole window at the end of the frame, so the window
+    // itself needs no clear (a software rasteriser would spend a pass of its own on one).
     bindViewTarget();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     cullState_ = -1;

@@ -55,7 +55,10 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
             world_ = meshOf->bounds.transformed(model);
         }
         const bool seen = v.frustum.intersects(world_);
-        const bool casts = shadowsThisCamera_ && mr->castShadows && shadowFrustum_.intersects(world_);
+        const bool inShadowBox = shadowsThisCamera_ && shadowFrustum_.intersects(world_);
+        const bool casts = inShadowBox && mr->castShadows;
+        // Only what lies in the shadow map's box looks up its shadow; the rest would read "lit".
+        const bool receives = inShadowBox && mr->receiveShadows;
         if (!seen) ++counts_.culled;
         if (!seen && !casts) continue;
         // Small on screen: a simpler stand-in whose error stays under the quality's share of a pixel.
@@ -93,7 +96,7 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
             const MaterialLook& look = looks_[static_cast<std::size_t>(li)];
             const bool lit = look.kind == gl::ShaderKind::Lit || look.kind == gl::ShaderKind::LitCutout;
             unsigned features = look.texture ? gl::kTextured : 0u;
-            if (lit && shadowsThisCamera_) features |= gl::kShadows;
+            if (lit && receives) features |= gl::kShadows;
             const unsigned variant = gl::meshVariant(features, lit && lightsReach(world_) ? static_cast<int>(lights_.size()) : 0);
             // Opaque runs go near to far by their far side, so the depth test spares the pixels
             // that nearer things already cover; blended ones far to near by their centre.
