@@ -207,8 +207,8 @@ public:
             for (std::size_t i = 0; i < cap_.shadowGroups.size(); ++i) {
                 const auto& g = cap_.shadowGroups[i];
                 const GlMesh& m = r_.meshes().get(g.mesh);
-                glUseProgram(r_.depthProgram(g.skinned));
-                if (g.skinned) glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bones_, static_cast<GLintptr>(shadowOffsets_[i].bones), gl::kMaxBones * sizeof(Mat4));
+                glUseProgram(r_.depthProgram(g.skinning));
+                if (g.skinning != gl::Skinning::None) glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bones_, static_cast<GLintptr>(shadowOffsets_[i].bones), gl::kMaxBones * sizeof(Mat4));
                 GlMeshCache::bindInstances(m.depthVao, shadowInst_, shadowOffsets_[i].instances);
                 glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(g.instances.size()));
             }
@@ -239,7 +239,7 @@ public:
             const GlMesh& m = r_.meshes().get(g.mesh);
             glUseProgram(g.program);
             glBindBufferRange(GL_UNIFORM_BUFFER, gl::kMaterialBlock, mats_, static_cast<GLintptr>(offsets_[i].material), sizeof(gl::MaterialBlock));
-            if (g.skinned) glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bones_, static_cast<GLintptr>(offsets_[i].bones), gl::kMaxBones * sizeof(Mat4));
+            if (g.skinning != gl::Skinning::None) glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bones_, static_cast<GLintptr>(offsets_[i].bones), gl::kMaxBones * sizeof(Mat4));
             glBindTexture(GL_TEXTURE_2D, g.texture);
             if (g.doubleSided) glDisable(GL_CULL_FACE);
             else glEnable(GL_CULL_FACE);

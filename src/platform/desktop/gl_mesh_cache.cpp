@@ -57,11 +57,19 @@ void GlMeshCache::upload(const Mesh& m, GlMesh& g) {
     g.skinned = m.skinned();
     if (g.skinned) {
         std::vector<SkinVertex> skin(n);
-        for (std::size_t i = 0; i < n; ++i)
+        g.rigid = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            int strongest = 0;
             for (int k = 0; k < 4; ++k) {
                 skin[i].j[k] = static_cast<std::uint8_t>(std::min<int>(m.joints[i][static_cast<std::size_t>(k)], gl::kMaxBones - 1));
                 skin[i].w[k] = unorm8(m.weights[i][k]);
+                if (skin[i].w[k] > skin[i].w[strongest]) strongest = k;
             }
+            // One joint with all the weight goes first, so the rigid program reads it alone.
+            std::swap(skin[i].j[0], skin[i].j[strongest]);
+            std::swap(skin[i].w[0], skin[i].w[strongest]);
+            g.rigid = g.rigid && skin[i].w[0] == 255 && skin[i].w[1] == 0 && skin[i].w[2] == 0 && skin[i].w[3] == 0;
+        }
         glGenBuffers(1, &g.skin);
         glBindBuffer(GL_ARRAY_BUFFER, g.skin);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(SkinVertex)), skin.data(), GL_STATIC_DRAW);

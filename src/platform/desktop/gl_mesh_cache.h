@@ -16,6 +16,7 @@ struct GlMesh {
     unsigned positions = 0, attributes = 0, skin = 0, indices = 0;
     int indexCount = 0;
     bool skinned = false;
+    bool rigid = false;  // skinned with every vertex on one joint (stored first)
 };
 
 class GlMeshCache {

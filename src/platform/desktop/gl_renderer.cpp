@@ -41,7 +41,7 @@ GlRenderer::~GlRenderer() {
     for (auto& kind : meshPrograms_)
         for (auto& skin : kind)
             if (skin[gl::kGeneralVariant]) glDeleteProgram(skin[gl::kGeneralVariant]);
-    for (unsigned p : {depthPrograms_[0], depthPrograms_[1], skyProgram_, effectProgram_})
+    for (unsigned p : {depthPrograms_[0], depthPrograms_[1], depthPrograms_[2], skyProgram_, effectProgram_})
         if (p) glDeleteProgram(p);
     for (unsigned b : {frameUbo_, materialUbo_, bonesUbo_, instanceVbo_, shadowInstanceVbo_, dynVbo_})
         if (b) glDeleteBuffers(1, &b);
@@ -63,13 +63,15 @@ bool GlRenderer::init(std::string& error) {
     for (int k = 0; k < static_cast<int>(gl::ShaderKind::Count); ++k)
         for (int skinned = 0; skinned < 2; ++skinned) {
             const auto kind = static_cast<gl::ShaderKind>(k);
-            const unsigned p = gl::buildProgram(gl::meshVertexShader(kind, skinned), gl::meshFragmentShader(kind), error);
+            const unsigned p = gl::buildProgram(gl::meshVertexShader(kind, skinned ? gl::Skinning::Blended : gl::Skinning::None),
+                                                gl::meshFragmentShader(kind), error);
             if (!p) return error = std::string(names[k]) + (skinned ? " skinned" : "") + " shader: " + error, false;
             glDeleteProgram(p);
         }
-    for (int skinned = 0; skinned < 2; ++skinned) {
-        depthPrograms_[skinned] = gl::buildProgram(gl::depthVertexShader(skinned), gl::depthFragmentShader(), error);
-        if (!depthPrograms_[skinned]) return error = "shadow shader: " + error, false;
+    for (auto s : {gl::Skinning::None, gl::Skinning::Blended}) {
+        const unsigned p = gl::buildProgram(gl::depthVertexShader(s), gl::depthFragmentShader(), error);
+        if (!p) return error = "shadow shader: " + error, false;
+        glDeleteProgram(p);
     }
     skyProgram_ = gl::buildProgram(gl::skyVertexShader(), gl::skyFragmentShader(), error);
     if (!skyProgram_) return error = "sky shader: " + error, false;
@@ -108,16 +110,26 @@ bool GlRenderer::init(std::string& error) {
     return true;
 }
 
-unsigned GlRenderer::meshProgram(gl::ShaderKind kind, bool skinned, unsigned variant) {
-    auto& programs = meshPrograms_[static_cast<int>(kind)][skinned ? 1 : 0];
+unsigned GlRenderer::depthProgram(gl::Skinning skinning) {
+    unsigned& p = depthPrograms_[static_cast<int>(skinning)];
+    if (!p) {
+        std::string error;
+        p = gl::buildProgram(gl::depthVertexShader(skinning), gl::depthFragmentShader(), error);
+        if (!p) log::error("GL renderer: shadow shader could not be built: {}", error);
+    }
+    return p;
+}
+
+unsigned GlRenderer::meshProgram(gl::ShaderKind kind, gl::Skinning skinning, unsigned variant) {
+    auto& programs = meshPrograms_[static_cast<int>(kind)][static_cast<int>(skinning)];
     unsigned& p = programs[std::min(variant, gl::kGeneralVariant)];
     if (!p) {
         std::string error;
-        p = gl::buildProgram(gl::meshVertexShader(kind, skinned, variant), gl::meshFragmentShader(kind, variant), error);
+        p = gl::buildProgram(gl::meshVertexShader(kind, skinning, variant), gl::meshFragmentShader(kind, variant), error);
         if (!p && variant != gl::kGeneralVariant) {
             // The general program draws the same picture, only slower.
             log::error("GL renderer: mesh shader variant {} could not be built, using the general one: {}", variant, error);
-            p = meshProgram(kind, skinned, gl::kGeneralVariant);
+            p = meshProgram(kind, skinning, gl::kGeneralVariant);
         } else if (!p) {
             log::error("GL renderer: mesh shader could not be built: {}", error);
         }

@@ -29,7 +29,8 @@ struct GlFrameCapture {
         std::shared_ptr<Mesh> mesh;
         int firstIndex = 0, indexCount = 0;
         gl::ShaderKind kind = gl::ShaderKind::Lit;
-        bool skinned = false, doubleSided = false, blended = false;
+        gl::Skinning skinning = gl::Skinning::None;
+        bool doubleSided = false, blended = false;
         unsigned program = 0;
         gl::MaterialBlock material{};
         unsigned texture = 0;
@@ -76,9 +77,9 @@ public:
 
     // The GL programs, for a reference program that draws with the same shaders.
     // Built on first use (gl::meshVariant).
-    unsigned meshProgram(gl::ShaderKind kind, bool skinned, unsigned variant = gl::kGeneralVariant);
+    unsigned meshProgram(gl::ShaderKind kind, gl::Skinning skinning, unsigned variant = gl::kGeneralVariant);
     unsigned frameBuffer() const { return frameUbo_; }
-    unsigned depthProgram(bool skinned) const { return depthPrograms_[skinned ? 1 : 0]; }
+    unsigned depthProgram(gl::Skinning skinning);
     unsigned effectProgram() const { return effectProgram_; }
     unsigned skyProgram() const { return skyProgram_; }
     unsigned whiteTexture() const { return whiteTex_; }
@@ -113,6 +114,7 @@ private:
     struct DrawItem {
         gl::ShaderKind kind;
         bool skinned, doubleSided;
+        gl::Skinning skinning;
         unsigned variant;  // of its program (gl::meshVariant)
         const Material* material;
         const Mesh* mesh;
@@ -125,6 +127,7 @@ private:
     };
     struct Caster {
         bool skinned;
+        gl::Skinning skinning;
         const Mesh* mesh;
         const std::shared_ptr<Mesh>* meshRef;
         int matrix, bones;
@@ -169,8 +172,8 @@ private:
     int viewFboWidth_ = 0, viewFboHeight_ = 0;
     bool scaled_ = false;
     bool software_ = false;
-    unsigned meshPrograms_[static_cast<int>(gl::ShaderKind::Count)][2][gl::kVariants] = {};
-    unsigned depthPrograms_[2] = {};
+    unsigned meshPrograms_[static_cast<int>(gl::ShaderKind::Count)][gl::kSkinnings][gl::kVariants] = {};
+    unsigned depthPrograms_[gl::kSkinnings] = {};
     unsigned skyProgram_ = 0, effectProgram_ = 0;
     unsigned frameUbo_ = 0, materialUbo_ = 0, bonesUbo_ = 0;
     unsigned instanceVbo_ = 0, shadowInstanceVbo_ = 0;

@@ -84,7 +84,8 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
             bones_.resize(bones_.size() + gl::kMaxBones, Mat4(1.0f));
             skinned->boneMatrices(&bones_[static_cast<std::size_t>(bones)], gl::kMaxBones);
         }
-        if (casts) casters_.push_back({skin, &mesh, &meshRef, matrix, bones});
+        const gl::Skinning skinning = !skin ? gl::Skinning::None : meshes_.get(meshRef).rigid ? gl::Skinning::Rigid : gl::Skinning::Blended;
+        if (casts) casters_.push_back({skin, skinning, &mesh, &meshRef, matrix, bones});
         if (!seen) continue;
         const float distance = glm::length(world_.centre() - v.position);
         const int subs = std::max<int>(1, static_cast<int>(mesh.subMeshes.size()));
@@ -101,8 +102,8 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
             // Opaque runs go near to far by their far side, so the depth test spares the pixels
             // that nearer things already cover; blended ones far to near by their centre.
             const float key = look.transparent ? distance : distance + glm::length(world_.extents());
-            DrawItem item{look.kind, skin, look.doubleSided || mesh.doubleSided, variant, m, &mesh, &meshRef, mesh.subMeshes.empty() ? -1 : s,
-                          matrix, bones, li, key};
+            DrawItem item{look.kind, skin, look.doubleSided || mesh.doubleSided, skinning, variant, m, &mesh, &meshRef,
+                          mesh.subMeshes.empty() ? -1 : s, matrix, bones, li, key};
             (look.transparent ? transparent_ : opaque_).push_back(item);
         }
     }
@@ -110,7 +111,7 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
     // Opaque: by shader, then material, then mesh; the depth test does the rest.
     std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.kind != b.kind) return a.kind < b.kind;
-        if (a.skinned != b.skinned) return a.skinned < b.skinned;
+        if (a.skinning != b.skinning) return a.skinning < b.skinning;
         if (a.variant != b.variant) return a.variant < b.variant;
         if (a.material != b.material) return a.material < b.material;
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
@@ -139,7 +140,7 @@ bool GlRenderer::lightsReach(const Bounds& b) const {
 void GlRenderer::drawBatch(const DrawItem& first, int instances, std::size_t instanceByteOffset) {
     const GlMesh& g = meshes_.get(*first.meshRef);
     const MaterialLook& look = looks_[static_cast<std::size_t>(first.look)];
-    glUseProgram(meshProgram(first.kind, first.skinned, first.variant));
+    glUseProgram(meshProgram(first.kind, first.skinning, first.variant));
     glBindBufferRange(GL_UNIFORM_BUFFER, gl::kMaterialBlock, materialUbo_,
                       static_cast<GLintptr>(static_cast<std::size_t>(first.look) * materialStride(uboAlign_)), sizeof(gl::MaterialBlock));
     if (first.skinned)
@@ -194,7 +195,7 @@ void GlRenderer::captureGroup(std::vector<GlFrameCapture::Group>& into, const Dr
                               std::size_t first, const std::vector<Mat4>& instances, bool blended) {
     GlFrameCapture::Group g;
     g.mesh = item ? *item->meshRef : *caster->meshRef;
-    g.skinned = item ? item->skinned : caster->skinned;
+    g.skinning = item ? item->skinning : caster->skinning;
     g.indexCount = static_cast<int>(g.mesh->indices.size());
     if (item) {
         if (item->subMesh >= 0) {
@@ -204,7 +205,7 @@ void GlRenderer::captureGroup(std::vector<GlFrameCapture::Group>& into, const Dr
         }
         const MaterialLook& look = looks_[static_cast<std::size_t>(item->look)];
         g.kind = item->kind;
-        g.program = meshProgram(item->kind, item->skinned, item->variant);
+        g.program = meshProgram(item->kind, item->skinning, item->variant);
         g.doubleSided = item->doubleSided;
         g.material = look.block;
         g.texture = look.texture ? look.texture : whiteTex_;
@@ -212,7 +213,7 @@ void GlRenderer::captureGroup(std::vector<GlFrameCapture::Group>& into, const Dr
     g.blended = blended;
     g.instances.assign(instances.begin() + static_cast<std::ptrdiff_t>(first), instances.begin() + static_cast<std::ptrdiff_t>(first) + count);
     const int bones = item ? item->bones : caster->bones;
-    if (g.skinned && bones >= 0)
+    if (g.skinning != gl::Skinning::None && bones >= 0)
         g.bones.assign(bones_.begin() + bones, bones_.begin() + bones + gl::kMaxBones);
     into.push_back(std::move(g));
 }

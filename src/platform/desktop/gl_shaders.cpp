@@ -58,10 +58,19 @@ layout(std140) uniform Bones { mat4 uBones[64]; };
 layout(location = 4) in vec4 aJoints;
 layout(location = 5) in vec4 aWeights;
 mat4 skinMatrix() {
+#if RIGID
+    return uBones[int(aJoints.x)];
+#else
     return uBones[int(aJoints.x)] * aWeights.x + uBones[int(aJoints.y)] * aWeights.y +
            uBones[int(aJoints.z)] * aWeights.z + uBones[int(aJoints.w)] * aWeights.w;
+#endif
 }
 )";
+
+std::string skinGlsl(Skinning skinning) {
+    if (skinning == Skinning::None) return "";
+    return std::string(skinning == Skinning::Rigid ? "#define RIGID 1\n" : "#define RIGID 0\n") + kSkinGlsl;
+}
 
 }  // namespace
 
@@ -78,11 +87,12 @@ std::string header(unsigned variant) {
 
 }  // namespace
 
-std::string meshVertexShader(ShaderKind kind, bool skinned, unsigned variant) {
+std::string meshVertexShader(ShaderKind kind, Skinning skinning, unsigned variant) {
+    const bool skinned = skinning != Skinning::None;
     std::string s = header(variant);
     s += kFrameBlockGlsl;
     s += kMaterialBlockGlsl;
-    if (skinned) s += kSkinGlsl;
+    s += skinGlsl(skinning);
     s += R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -198,10 +208,11 @@ void main() {
     return s;
 }
 
-std::string depthVertexShader(bool skinned) {
+std::string depthVertexShader(Skinning skinning) {
+    const bool skinned = skinning != Skinning::None;
     std::string s = "#version 330 core\n";
     s += kFrameBlockGlsl;
-    if (skinned) s += kSkinGlsl;
+    s += skinGlsl(skinning);
     s += R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 8) in mat4 aModel;

@@ -44,6 +44,12 @@ struct alignas(16) MaterialBlock {
 
 enum class ShaderKind { Lit, LitCutout, Unlit, UnlitCutout, Count };
 
+// How a mesh program places its vertices: by the instance's model matrix, by up to four bones
+// blended, or by one bone each — a mesh whose every vertex follows a single joint (figures built
+// of rigid parts) reads a quarter of the bone matrices.
+enum class Skinning { None, Blended, Rigid };
+inline constexpr int kSkinnings = 3;
+
 // What a mesh program computes beyond its kind. A software rasteriser runs both sides of every
 // branch and reads a uniform array by a loop counter lane by lane, so each draw gets a program
 // with only the work it can need: the shadow lookup when the sun casts shadows this frame, the
@@ -56,10 +62,10 @@ inline constexpr unsigned kGeneralVariant = kVariants - 1;
 constexpr unsigned meshVariant(unsigned features, int lights) { return (features & 3u) + 4u * static_cast<unsigned>(lights); }
 
 // The mesh program's sources for a kind, static or skinned, of a variant.
-std::string meshVertexShader(ShaderKind kind, bool skinned, unsigned variant = kGeneralVariant);
+std::string meshVertexShader(ShaderKind kind, Skinning skinning, unsigned variant = kGeneralVariant);
 std::string meshFragmentShader(ShaderKind kind, unsigned variant = kGeneralVariant);
 // Depth only (the shadow map), static or skinned.
-std::string depthVertexShader(bool skinned);
+std::string depthVertexShader(Skinning skinning);
 const char* depthFragmentShader();
 // The sky behind everything: a gradient with a sun disc.
 const char* skyVertexShader();

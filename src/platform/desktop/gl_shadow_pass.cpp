@@ -63,7 +63,7 @@ void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
 
     // Static casters by mesh, so each mesh is one instanced draw; skinned ones each alone.
     std::sort(casters_.begin(), casters_.end(), [](const Caster& a, const Caster& b) {
-        if (a.skinned != b.skinned) return a.skinned < b.skinned;
+        if (a.skinning != b.skinning) return a.skinning < b.skinning;
         return a.mesh < b.mesh;
     });
     shadowInstances_.clear();
@@ -90,7 +90,7 @@ void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
         if (!a.skinned)
             while (j < casters_.size() && !casters_[j].skinned && casters_[j].mesh == a.mesh) ++j;
         const GlMesh& g = meshes_.get(*a.meshRef);
-        glUseProgram(depthPrograms_[a.skinned ? 1 : 0]);
+        glUseProgram(depthProgram(a.skinning));
         if (a.skinned)
             glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bonesUbo_, static_cast<GLintptr>(static_cast<std::size_t>(a.bones) * sizeof(Mat4)),
                               gl::kMaxBones * sizeof(Mat4));

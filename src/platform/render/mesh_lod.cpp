@@ -64,6 +64,28 @@ struct TriangleHash {
     }
 };
 
+// The distance from p to the triangle abc (closest point by the triangle's regions).
+float distanceToTriangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
+    const Vec3 ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0) return glm::length(ap);
+    const Vec3 bp = p - b;
+    const float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return glm::length(bp);
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return glm::length(p - (a + ab * (d1 / (d1 - d3))));
+    const Vec3 cp = p - c;
+    const float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return glm::length(cp);
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return glm::length(p - (a + ac * (d2 / (d2 - d6))));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return glm::length(p - (b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)))));
+    const float denom = 1.0f / (va + vb + vc);
+    if (!std::isfinite(denom)) return glm::length(ap);  // a sliver: its corner will do
+    return glm::length(p - (a + ab * (vb * denom) + ac * (vc * denom)));
+}
+
 using Weights = std::vector<std::pair<std::uint16_t, float>>;  // summed weight per joint
 
 // The state of one simplification: points (corners joined by position), the faces on them.
@@ -298,21 +320,6 @@ std::shared_ptr<Mesh> Mesh::simplified(const Mesh& m, float ratio, float& error)
     // Nothing left, or stuck where a fifth of the triangles is not even saved.
     if (c.liveFaces <= 0 || c.liveFaces * 5 > m.triangleCount() * 4) return nullptr;
 
-    // The error: how far a moved corner lies off the plane of a face it belonged to. Points
-    // that slide along a flat side cost nothing; a thin part squashed flat costs its thickness.
-    double worst = 0;
-    for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-        const glm::dvec3 a(m.positions[m.indices[t]]), b(m.positions[m.indices[t + 1]]), cc(m.positions[m.indices[t + 2]]);
-        const glm::dvec3 cross = glm::cross(b - a, cc - a);
-        const double area2 = glm::length(cross);
-        if (area2 <= 0) continue;
-        const glm::dvec3 normal = cross / area2;
-        for (int k = 0; k < 3; ++k) {
-            const glm::dvec3 moved = c.position[static_cast<std::size_t>(c.find(c.pointOf[m.indices[t + static_cast<std::size_t>(k)]]))];
-            worst = std::max(worst, std::abs(glm::dot(normal, moved - a)));
-        }
-    }
-    error = static_cast<float>(worst);
 
     // Output vertices: one per point, normal direction and colour.
     struct OutVertex {
@@ -395,6 +402,33 @@ std::shared_ptr<Mesh> Mesh::simplified(const Mesh& m, float ratio, float& error)
         if (o.indexCount > 0) out->subMeshes.push_back(o);
     }
     if (out->indices.empty()) return nullptr;
+    // The error, both ways: how far a moved corner lies off the plane of a face it belonged to
+    // (points that slide along a flat side cost nothing, a thin part squashed flat costs its
+    // thickness), and how far the mesh's own corners lie from the stand-in (a small part that
+    // vanished costs its size).
+    double worst = 0;
+    for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        const glm::dvec3 a(m.positions[m.indices[t]]), b(m.positions[m.indices[t + 1]]), cc(m.positions[m.indices[t + 2]]);
+        const glm::dvec3 cross = glm::cross(b - a, cc - a);
+        const double area2 = glm::length(cross);
+        if (area2 <= 0) continue;
+        const glm::dvec3 normal = cross / area2;
+        for (int k = 0; k < 3; ++k) {
+            const glm::dvec3 moved = c.position[static_cast<std::size_t>(c.find(c.pointOf[m.indices[t + static_cast<std::size_t>(k)]]))];
+            worst = std::max(worst, std::abs(glm::dot(normal, moved - a)));
+        }
+    }
+    // Every corner of a small mesh; an even spread of a large one's.
+    const std::size_t step = std::max<std::size_t>(1, m.positions.size() * static_cast<std::size_t>(out->triangleCount()) / 4'000'000);
+    for (std::size_t i = 0; i < m.positions.size(); i += step) {
+        const Vec3 p = m.positions[i];
+        float nearest = std::numeric_limits<float>::infinity();
+        for (std::size_t t = 0; t + 2 < out->indices.size() && nearest > 0; t += 3)
+            nearest = std::min(nearest, distanceToTriangle(p, out->positions[out->indices[t]], out->positions[out->indices[t + 1]],
+                                                           out->positions[out->indices[t + 2]]));
+        worst = std::max(worst, static_cast<double>(nearest));
+    }
+    error = static_cast<float>(worst);
     out->name = m.name + " (" + std::to_string(out->triangleCount()) + " triangles)";
     out->assetPath = m.assetPath;
     out->doubleSided = m.doubleSided;

@@ -138,3 +138,32 @@ TEST(MeshLod, ThePickFollowsTheErrorOnScreenAndAChangedMeshDrawsWhole) {
     float none = 0;
     EXPECT_EQ(Mesh::simplified(empty, 0.5f, none), nullptr);
 }
+
+TEST(MeshLod, APartThatVanishesCountsItsDistanceAsTheError) {
+    // A capsule and, 0.3 m above its top, a small block: dropping the block is the cheapest
+    // collapse left once the capsule's rings are thinned.
+    auto m = std::make_shared<Mesh>(*Mesh::primitive(PrimitiveMesh::Capsule));
+    m->lods.clear();
+    const Mesh& block = *Mesh::primitive(PrimitiveMesh::Box);
+    const auto base = static_cast<std::uint32_t>(m->positions.size());
+    for (std::size_t i = 0; i < block.positions.size(); ++i) {
+        m->positions.push_back(block.positions[i] * 0.05f + Vec3(0, 1.3f, 0));
+        m->normals.push_back(block.normals[i]);
+        if (!m->uvs.empty()) m->uvs.push_back(block.uvs[i]);
+    }
+    for (std::uint32_t i : block.indices) m->indices.push_back(base + i);
+    m->subMeshes = {{0, static_cast<std::uint32_t>(m->indices.size()), 0}};
+    m->recalculateBounds();
+    m->buildLods();
+    ASSERT_FALSE(m->lods.empty());
+    bool dropped = false;
+    for (const Mesh::Lod& lod : m->lods) {
+        bool kept = false;
+        for (const Vec3& p : lod.mesh->positions) kept |= p.y > 1.2f;
+        if (!kept) {
+            dropped = true;
+            EXPECT_GE(lod.error, 0.25f) << lod.mesh->name;  // the block's distance to the capsule
+        }
+    }
+    EXPECT_TRUE(dropped);
+}
