@@ -69,7 +69,7 @@ std::string depthVertexShader(Skinning skinning);
 const char* depthFragmentShader();
 // The sky behind everything: a gradient with a sun disc.
 const char* skyVertexShader();
-const char* skyFragmentShader();
+std::string skyFragmentShader();
 // Camera-facing particles and line ribbons: position, uv, colour, no lighting.
 std::string effectVertexShader();
 std::string effectFragmentShader();
