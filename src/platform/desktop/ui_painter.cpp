@@ -289,9 +289,8 @@ void UiPainter::paint(Engine& engine, ImDrawList& dl, Vec2 screen) {
     const float H = screen.y;
 
     std::unordered_map<const UiGraphic*, const UiButton*> buttons;
-    for (UiButton* b : engine.findAll<UiButton>())
-        if (b->enabled())
-            if (UiGraphic* g = b->graphic()) buttons.emplace(g, b);
+    for (UiButton* b : ui.liveButtons())
+        if (UiGraphic* g = b->graphic()) buttons.emplace(g, b);
 
     for (UiGraphic* g : ui.drawList()) {
         const UiRect* rect = g->object().getComponent<UiRect>();

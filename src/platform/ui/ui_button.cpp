@@ -45,7 +45,7 @@ UiGraphic* UiButton::graphic() const {
     return object().getComponent<UiGraphic>();
 }
 
-void UiButton::awake() { UiSystem::of(engine()); }
+void UiButton::awake() { UiSystem::of(engine()).add(*this); }
 
 void UiButton::onDisable() {
     hovered_ = false;

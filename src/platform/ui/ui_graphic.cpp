@@ -12,7 +12,7 @@ Color UiGraphic::drawnColor() const {
     return c;
 }
 
-void UiGraphic::awake() { UiSystem::of(engine()); }
+void UiGraphic::awake() { UiSystem::of(engine()).add(*this); }
 
 LONGSHOT_REGISTER(UiGraphic) {
     registerComponent<UiGraphic, Behaviour>("UiGraphic")

@@ -36,27 +36,80 @@ SceneObject* UiSystem::currentSelected() {
 
 Vec2 UiSystem::screen() const { return RenderWorld::of(engine_).screenSize(); }
 
+namespace {
+
+// Drops the entries of destroyed components.
+template <class T>
+void prune(std::vector<Ref<T>>& list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<T>& r) { return !r.get(); }), list.end());
+}
+
+// Where an object's component comes in a depth-first walk of the engine's scenes: the scene's
+// place, the sibling index of each object from the root down, then the component's place on its
+// object. Comparing these as sequences gives the walk's order (parents before children).
+void placeOf(int scene, const Component& c, std::vector<int>& out) {
+    const SceneObject& o = c.object();
+    const auto& comps = o.components();
+    int own = 0;
+    for (std::size_t i = 0; i < comps.size(); ++i)
+        if (comps[i].get() == &c) own = static_cast<int>(i);
+    const std::size_t start = out.size();
+    // Below every sibling index: an object's own components come before its children.
+    out.push_back(own - (1 << 30));
+    for (const SceneObject* p = &o; p; p = p->parent()) out.push_back(p->transform().siblingIndex());
+    out.push_back(scene);
+    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+}
+
+}  // namespace
+
+void UiSystem::add(UiGraphic& g) { graphics_.emplace_back(&g); }
+void UiSystem::add(UiButton& b) { buttons_.emplace_back(&b); }
+
 std::vector<UiGraphic*> UiSystem::drawList() const {
     struct Item {
         UiGraphic* graphic;
         int sortingOrder;
+        std::size_t place, length;  // into places
     };
+    prune(graphics_);
+    const std::vector<Scene*> scenes = engine_.scenes();
     std::vector<Item> items;
-    for (Scene* s : engine_.scenes()) {
-        s->forEachObject([&](SceneObject& o) {
-            if (!o.activeInHierarchy() || o.destroyPending()) return;
-            for (UiGraphic* g : o.getComponents<UiGraphic>()) {
-                if (!g->enabled()) continue;
-                const Canvas* c = o.getComponentInParent<Canvas>();
-                if (!c || !c->enabled()) continue;
-                items.push_back({g, c->sortingOrder});
-            }
-        });
+    std::vector<int> places;
+    for (const Ref<UiGraphic>& ref : graphics_) {
+        UiGraphic* g = ref.get();
+        const SceneObject& o = g->object();
+        if (!o.activeInHierarchy() || o.destroyPending() || !g->enabled()) continue;
+        const auto scene = std::find(scenes.begin(), scenes.end(), o.scene());
+        if (scene == scenes.end()) continue;  // not in a running scene
+        const Canvas* c = o.getComponentInParent<Canvas>();
+        if (!c || !c->enabled()) continue;
+        const std::size_t at = places.size();
+        placeOf(static_cast<int>(scene - scenes.begin()), *g, places);
+        items.push_back({g, c->sortingOrder, at, places.size() - at});
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sortingOrder < b.sortingOrder; });
+    auto walkOrder = [&](const Item& a, const Item& b) {
+        return std::lexicographical_compare(places.begin() + static_cast<std::ptrdiff_t>(a.place),
+                                            places.begin() + static_cast<std::ptrdiff_t>(a.place + a.length),
+                                            places.begin() + static_cast<std::ptrdiff_t>(b.place),
+                                            places.begin() + static_cast<std::ptrdiff_t>(b.place + b.length));
+    };
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : walkOrder(a, b);
+    });
     std::vector<UiGraphic*> out;
     out.reserve(items.size());
     for (auto& i : items) out.push_back(i.graphic);
+    return out;
+}
+
+std::vector<UiButton*> UiSystem::liveButtons() const {
+    prune(buttons_);
+    std::vector<UiButton*> out;
+    for (const Ref<UiButton>& ref : buttons_) {
+        UiButton* b = ref.get();
+        if (b->enabled() && b->object().activeInHierarchy() && !b->object().destroyPending()) out.push_back(b);
+    }
     return out;
 }
 

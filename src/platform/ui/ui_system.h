@@ -50,6 +50,12 @@ public:
     std::vector<UiGraphic*> raycastAll(Vec2 screenPoint) const;
     // Shown widgets in draw order (first drawn first), for the back end.
     std::vector<UiGraphic*> drawList() const;
+    // Enabled buttons on active objects, in no particular order.
+    std::vector<UiButton*> liveButtons() const;
+    // Widgets and buttons announce themselves when created, so the lists above never walk the
+    // whole scene (a level holds thousands of objects and a few hundred widgets).
+    void add(UiGraphic& g);
+    void add(UiButton& b);
 
     // Pointer events in screen pixels. A click is a press and a release over the same button.
     void pointerDown(Vec2 p);
@@ -82,6 +88,8 @@ private:
     Ref<SceneObject> selected_;
     Ref<UiButton> pressed_;
     Ref<UiButton> hovered_;
+    mutable std::vector<Ref<UiGraphic>> graphics_;
+    mutable std::vector<Ref<UiButton>> buttons_;
 };
 
 }  // namespace longshot
