@@ -161,8 +161,8 @@ public:
             glGenTextures(1, &shadowTex_);
             glBindTexture(GL_TEXTURE_2D, shadowTex_);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, cap_.shadowMapSize, cap_.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, cap_.shadowFilter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, cap_.shadowFilter);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
             glGenFramebuffers(1, &shadowFbo_);

@@ -223,6 +223,7 @@ void GlRenderer::drawCamera(RenderWorld& world, Camera& camera) {
         capture_->height = viewHeight_;
         capture_->shadows = shadowsThisCamera_;
         capture_->shadowMapSize = std::clamp(world.quality().shadowMapSize, 256, 4096);
+        capture_->shadowFilter = world.quality().softShadows ? GL_LINEAR : GL_NEAREST;
     }
     if (shadowsThisCamera_) renderShadowMap(world, v);
     const bool sky = clear(world, camera);

@@ -41,6 +41,7 @@ struct GlFrameCapture {
     int width = 0, height = 0;  // of the 3D view (the quality's render scale of the window)
     bool shadows = false;
     int shadowMapSize = 0;
+    int shadowFilter = 0;  // GL_NEAREST (hard) or GL_LINEAR (soft)
     std::vector<Group> groups;        // colour pass
     std::vector<Group> shadowGroups;  // depth pass (material fields unused)
     std::vector<float> particleVertices;  // x y z u v r g b a per vertex
@@ -180,6 +181,7 @@ private:
     unsigned skyVao_ = 0, dynVao_ = 0, dynVbo_ = 0;
     unsigned shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 0;
+    int shadowFilter_ = 0;  // the shadow map's GL filter
     unsigned whiteTex_ = 0;
     int uboAlign_ = 256;
     int cullState_ = -1;

@@ -43,12 +43,12 @@ void GlRenderer::setUpShadowView(RenderWorld& world, const View& v) {
 
 void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
     const int size = std::clamp(world.quality().shadowMapSize, 256, 4096);
+    // Hard shadows read the nearest texel; soft ones filter four taps of the shadow's edge.
+    const int filter = world.quality().softShadows ? GL_LINEAR : GL_NEAREST;
     if (shadowSize_ != size) {
         if (!shadowTex_) glGenTextures(1, &shadowTex_);
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -59,6 +59,13 @@ void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
         shadowSize_ = size;
+        shadowFilter_ = 0;
+    }
+    if (shadowFilter_ != filter) {
+        glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        shadowFilter_ = filter;
     }
 
     // Static casters by mesh, so each mesh is one instanced draw; skinned ones each alone.
