@@ -201,13 +201,14 @@ public:
             glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
             glViewport(0, 0, cap_.shadowMapSize, cap_.shadowMapSize);
             glClear(GL_DEPTH_BUFFER_BIT);
-            glDisable(GL_CULL_FACE);
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(2.0f, 4.0f);
             for (std::size_t i = 0; i < cap_.shadowGroups.size(); ++i) {
                 const auto& g = cap_.shadowGroups[i];
                 const GlMesh& m = r_.meshes().get(g.mesh);
                 glUseProgram(r_.depthProgram(g.skinning));
+                if (g.doubleSided) glDisable(GL_CULL_FACE);
+                else glEnable(GL_CULL_FACE);
                 if (g.skinning != gl::Skinning::None) glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bones_, static_cast<GLintptr>(shadowOffsets_[i].bones), gl::kMaxBones * sizeof(Mat4));
                 GlMeshCache::bindInstances(m.depthVao, shadowInst_, shadowOffsets_[i].instances);
                 glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(g.instances.size()));

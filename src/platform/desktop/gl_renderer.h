@@ -129,6 +129,7 @@ private:
     struct Caster {
         bool skinned;
         gl::Skinning skinning;
+        bool closed;  // no open mesh or double-sided material: one side of it casts the same shadow
         const Mesh* mesh;
         const std::shared_ptr<Mesh>* meshRef;
         int matrix, bones;

@@ -85,7 +85,11 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
             skinned->boneMatrices(&bones_[static_cast<std::size_t>(bones)], gl::kMaxBones);
         }
         const gl::Skinning skinning = !skin ? gl::Skinning::None : meshes_.get(meshRef).rigid ? gl::Skinning::Rigid : gl::Skinning::Blended;
-        if (casts) casters_.push_back({skin, skinning, &mesh, &meshRef, matrix, bones});
+        if (casts) {
+            bool closed = !mesh.doubleSided;
+            for (const auto& m : r->materials) closed = closed && !looks_[static_cast<std::size_t>(lookIndex(m.get()))].doubleSided;
+            casters_.push_back({skin, skinning, closed, &mesh, &meshRef, matrix, bones});
+        }
         if (!seen) continue;
         const float distance = glm::length(world_.centre() - v.position);
         const int subs = std::max<int>(1, static_cast<int>(mesh.subMeshes.size()));
@@ -209,6 +213,8 @@ void GlRenderer::captureGroup(std::vector<GlFrameCapture::Group>& into, const Dr
         g.doubleSided = item->doubleSided;
         g.material = look.block;
         g.texture = look.texture ? look.texture : whiteTex_;
+    } else {
+        g.doubleSided = !caster->closed;
     }
     g.blended = blended;
     g.instances.assign(instances.begin() + static_cast<std::ptrdiff_t>(first), instances.begin() + static_cast<std::ptrdiff_t>(first) + count);

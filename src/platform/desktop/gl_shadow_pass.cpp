@@ -71,6 +71,7 @@ void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
     // Static casters by mesh, so each mesh is one instanced draw; skinned ones each alone.
     std::sort(casters_.begin(), casters_.end(), [](const Caster& a, const Caster& b) {
         if (a.skinning != b.skinning) return a.skinning < b.skinning;
+        if (a.closed != b.closed) return a.closed < b.closed;
         return a.mesh < b.mesh;
     });
     shadowInstances_.clear();
@@ -86,8 +87,8 @@ void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
-    // Both faces cast: thin walls and open meshes must still throw shadows.
-    glDisable(GL_CULL_FACE);
+    // A closed mesh casts the same shadow from one side of it, so the other side is culled; open
+    // meshes and double-sided materials (a thin wall, a leaf card) cast from both.
     cullState_ = -1;
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
@@ -95,9 +96,10 @@ void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
         const Caster& a = casters_[i];
         std::size_t j = i + 1;
         if (!a.skinned)
-            while (j < casters_.size() && !casters_[j].skinned && casters_[j].mesh == a.mesh) ++j;
+            while (j < casters_.size() && !casters_[j].skinned && casters_[j].mesh == a.mesh && casters_[j].closed == a.closed) ++j;
         const GlMesh& g = meshes_.get(*a.meshRef);
         glUseProgram(depthProgram(a.skinning));
+        useCulling(!a.closed);
         if (a.skinned)
             glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bonesUbo_, static_cast<GLintptr>(static_cast<std::size_t>(a.bones) * sizeof(Mat4)),
                               gl::kMaxBones * sizeof(Mat4));

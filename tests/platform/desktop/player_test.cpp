@@ -257,6 +257,34 @@ TEST_F(PlayerFixture, FarMeshesDrawTheirSimplerStandIns) {
     EXPECT_EQ(gl->counts().triangles, capsule->lods.back().mesh->triangleCount());
 }
 
+TEST_F(PlayerFixture, ClosedAndOpenCastersThrowSunShadowsWhicheverWayTheyFace) {
+    RenderWorld::of(engine).setQualityLevel(1);  // sun shadows
+    SetUpOpen();
+    Camera* cam = camera(CameraClear::SolidColor, {0, 0, 0, 1});
+    cam->object().transform().setPosition({0, 12, 0});
+    cam->object().transform().setEulerAngles({90, 0, 0});
+    RenderWorld::of(engine).settings().ambientLight = {0.2f, 0.2f, 0.2f, 1};
+    MeshRenderer* ground = cube({0, -0.5f, 0}, {1, 1, 1, 1}, "Ground");
+    ground->object().transform().setLocalScale({20, 1, 20});
+    ground->castShadows = false;
+    cube({-3, 2, 0}, {1, 1, 1, 1});  // closed: one side of it casts
+    for (float x : {0.0f, 3.0f}) {   // open quads, one facing the sun and one facing away
+        MeshRenderer* q = cube({x, 2, 0}, {1, 1, 1, 1}, "Card");
+        q->mesh = PrimitiveMesh::Quad;
+        q->object().transform().setEulerAngles({x == 0 ? 90.0f : -90.0f, 0, 0});
+    }
+    Light* light = sun(0.8f);
+    light->shadows = true;
+    light->object().transform().setEulerAngles({60, 0, 0});  // down and towards +Z
+    frames(2);
+    auto* gl = dynamic_cast<GlRenderer*>(RenderWorld::of(engine).backEnd());
+    ASSERT_NE(gl, nullptr);
+    ASSERT_TRUE(gl->counts().shadows);
+    const int lit = at(project({0, 0, -3})).r;
+    const float reach = 2.0f / std::tan(60.0f * kDeg2Rad);  // how far a point 2 m up throws its shadow
+    for (float x : {-3.0f, 0.0f, 3.0f}) EXPECT_LT(at(project({x, 0, reach})).r, lit - 40) << "caster at x " << x;
+}
+
 TEST_F(PlayerFixture, PointSpotAndFurtherDirectionalLightsReachByRangeAndCone) {
     SetUpOpen();
     camera(CameraClear::SolidColor, {0, 0, 0, 1});
