@@ -276,7 +276,23 @@ bool DesktopPlayer::Impl::open(std::string& error) {
     }
     // The font atlas is uploaded now so that UI images can use its white pixel from frame one.
     ImGui_ImplOpenGL3_NewFrame();
-    io.Fonts->ClearTexData();  // its 10 MB of pixels live on in the GL texture; glyphs and UVs stay
+    {
+        // The atlas is white with coverage in alpha: one byte a texel read as (1, 1, 1, a) holds
+        // the same picture as the four the UI drawing uploaded, in a quarter of the memory.
+        unsigned char* alpha = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsAlpha8(&alpha, &w, &h);
+        if (alpha && io.Fonts->TexID) {
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(io.Fonts->TexID)));
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
+            const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+    }
+    io.Fonts->ClearTexData();  // its pixels live on in the GL texture; glyphs and UVs stay
 
     auto r = std::make_unique<GlRenderer>(*textures);
     if (!r->init(error)) return false;
