@@ -56,8 +56,8 @@ public:
     // A check of the arrays against each other; false with the reason.
     bool validate(std::string& error) const;
 
-    // Levels of detail: simpler stand-ins drawn when the object is small on screen, each with
-    // about half the triangles of the one before. `error` is how far (in metres, in the mesh's
+    // Levels of detail: simpler stand-ins drawn when the object is small on screen, with about
+    // four fifths, a half and a quarter of the triangles. `error` is how far (in metres, in the mesh's
     // own space) a stand-in's surface may stray from this mesh's: the renderer takes the
     // simplest whose error covers less than its quality's share of a pixel. Models make them on
     // import; a mesh changed afterwards draws whole until buildLods() runs again.
@@ -67,9 +67,9 @@ public:
     };
     std::vector<Lod> lods;
     std::uint64_t lodRevision = 0;  // the revision the stand-ins were made from
-    // Makes up to `levels` stand-ins; meshes under 48 triangles get none (they cost less to
-    // draw whole than to switch).
-    void buildLods(int levels = 2);
+    // Makes the stand-ins; meshes under 48 triangles get none (they cost less to draw whole
+    // than to switch).
+    void buildLods();
     // The mesh to draw when one metre at the object's distance covers `pixelsPerMetre` pixels
     // (scaled by the object's own scale) and an error of `maxPixels` may show; null: the mesh
     // itself.

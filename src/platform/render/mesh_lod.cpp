@@ -436,16 +436,18 @@ std::shared_ptr<Mesh> Mesh::simplified(const Mesh& m, float ratio, float& error)
     return out;
 }
 
-void Mesh::buildLods(int levels) {
+void Mesh::buildLods() {
     lods.clear();
     lodRevision = revision;
     if (triangleCount() < kMinTriangles) return;
-    float ratio = 0.5f;
-    for (int level = 0; level < levels; ++level, ratio *= 0.5f) {
+    // A first light step, where only the smallest details go (a figure's buttons, a crate's
+    // bevels), lets the stand-ins start close; the steps after halve the count.
+    for (float ratio : {0.8f, 0.5f, 0.25f}) {
         float error = 0;
         auto m = simplified(*this, ratio, error);
-        // A stand-in that saves little is not worth the switch.
-        if (!m || (!lods.empty() && m->triangleCount() * 4 > lods.back().mesh->triangleCount() * 3)) break;
+        if (!m) break;
+        // A stand-in that saves little over the last is not worth the switch.
+        if (!lods.empty() && m->triangleCount() * 4 > lods.back().mesh->triangleCount() * 3) continue;
         lods.push_back({std::move(m), error});
     }
 }

@@ -56,16 +56,19 @@ std::shared_ptr<Mesh> tessellatedCube(int n, bool skin = false) {
 
 }  // namespace
 
-TEST(MeshLod, StandInsHalveTheTrianglesAndKeepShapeEdgesColoursAndMaterials) {
+TEST(MeshLod, StandInsCutTheTrianglesAndKeepShapeEdgesColoursAndMaterials) {
     auto cube = tessellatedCube(8);  // 768 triangles
     cube->buildLods();
-    ASSERT_EQ(cube->lods.size(), 2u);
+    ASSERT_EQ(cube->lods.size(), 3u);
+    const float shares[] = {0.8f, 0.5f, 0.25f};
     int before = cube->triangleCount();
-    for (const Mesh::Lod& lod : cube->lods) {
+    for (std::size_t i = 0; i < cube->lods.size(); ++i) {
+        const Mesh::Lod& lod = cube->lods[i];
         const Mesh& m = *lod.mesh;
         std::string error;
         ASSERT_TRUE(m.validate(error)) << error;
-        EXPECT_LE(m.triangleCount() * 2, before) << m.name;
+        EXPECT_LE(m.triangleCount(), static_cast<int>(shares[i] * 768)) << m.name;
+        EXPECT_LT(m.triangleCount(), before) << m.name;
         EXPECT_GE(m.triangleCount(), 12);  // a cube is still a cube
         before = m.triangleCount();
         // Flat sides stay flat and in place: no error, nothing outside the cube.
