@@ -20,6 +20,11 @@ namespace longshot {
 namespace {
 
 constexpr int kMinTriangles = 48;
+// Meshes this large are terrain or scenery built for one view, not props seen from afar; and a
+// point with this many faces around it (a fan, a broken file) is left where it is, so the work
+// stays in proportion to the mesh.
+constexpr int kMaxTriangles = 65536;
+constexpr std::size_t kMaxFacesAtPoint = 512;
 
 struct Quadric {
     // The symmetric 4×4 matrix of the summed squared distances to planes.
@@ -260,10 +265,10 @@ struct Collapser {
             else if (to != pa) {
                 Weights mixed = weights[static_cast<std::size_t>(a)];
                 for (auto& [j, v] : mixed) v *= 0.5f;
-                for (auto& [j, v] : weights[static_cast<std::size_t>(b)]) {
-                    auto it = std::find_if(mixed.begin(), mixed.end(), [&](auto& e) { return e.first == j; });
-                    if (it == mixed.end()) mixed.emplace_back(j, v * 0.5f);
-                    else it->second += v * 0.5f;
+                for (const auto& jw : weights[static_cast<std::size_t>(b)]) {
+                    auto it = std::find_if(mixed.begin(), mixed.end(), [&](auto& e) { return e.first == jw.first; });
+                    if (it == mixed.end()) mixed.emplace_back(jw.first, jw.second * 0.5f);
+                    else it->second += jw.second * 0.5f;
                 }
                 weights[static_cast<std::size_t>(a)] = std::move(mixed);
             }
@@ -277,6 +282,8 @@ struct Collapser {
         list.insert(list.end(), faces[static_cast<std::size_t>(b)].begin(), faces[static_cast<std::size_t>(b)].end());
         faces[static_cast<std::size_t>(b)].clear();
         // Faces that now have two corners at one point are gone; the rest are kept once.
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
         std::vector<int> kept;
         std::unordered_set<int> neighbours;
         for (int id : list) {
@@ -288,7 +295,6 @@ struct Collapser {
                 --liveFaces;
                 continue;
             }
-            if (std::find(kept.begin(), kept.end(), id) != kept.end()) continue;
             kept.push_back(id);
             for (int c : f)
                 if (c != a) neighbours.insert(c);
@@ -304,6 +310,7 @@ struct Collapser {
             if (find(c.a) != c.a || find(c.b) != c.b || version[static_cast<std::size_t>(c.a)] != c.va ||
                 version[static_cast<std::size_t>(c.b)] != c.vb)
                 continue;  // stale
+            if (faces[static_cast<std::size_t>(c.a)].size() + faces[static_cast<std::size_t>(c.b)].size() > kMaxFacesAtPoint) continue;
             if (!keepsFacing(c.a, c.b, c.to)) continue;
             collapse(c.a, c.b, c.to);
         }
@@ -439,7 +446,7 @@ std::shared_ptr<Mesh> Mesh::simplified(const Mesh& m, float ratio, float& error)
 void Mesh::buildLods() {
     lods.clear();
     lodRevision = revision;
-    if (triangleCount() < kMinTriangles) return;
+    if (triangleCount() < kMinTriangles || triangleCount() > kMaxTriangles) return;
     // A first light step, where only the smallest details go (a figure's buttons, a crate's
     // bevels), lets the stand-ins start close; the steps after halve the count.
     for (float ratio : {0.8f, 0.5f, 0.25f}) {
