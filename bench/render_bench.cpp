@@ -3,7 +3,7 @@
 // lights, 200 particles, optionally the full HUD canvas), drawn through SDL's offscreen EGL
 // driver (or the X server of DISPLAY). Beside it, in the same process and context, a bare GL
 // program replays the very triangles our renderer drew in its first camera — same shaders, one
-// instanced draw per mesh and material (per character for skinned meshes, whose bones differ),
+// instanced draw per mesh and material (skinned figures too, each instance with its palette),
 // every buffer uploaded once — as the floor that the driver sets. The label names the GL renderer.
 //
 //   taskset -c 0-3 env LP_NUM_THREADS=4 build/rel/bench/render_bench
@@ -209,7 +209,7 @@ public:
                 glUseProgram(r_.depthProgram(g.skinning));
                 if (g.doubleSided) glDisable(GL_CULL_FACE);
                 else glEnable(GL_CULL_FACE);
-                if (g.skinning != gl::Skinning::None) glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bones_, static_cast<GLintptr>(shadowOffsets_[i].bones), gl::kMaxBones * sizeof(Mat4));
+                if (g.skinning != gl::Skinning::None) glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bones_, static_cast<GLintptr>(shadowOffsets_[i].bones), gl::kBoneSlots * sizeof(Mat4));
                 GlMeshCache::bindInstances(m.depthVao, shadowInst_, shadowOffsets_[i].instances);
                 glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(g.instances.size()));
             }
@@ -240,7 +240,7 @@ public:
             const GlMesh& m = r_.meshes().get(g.mesh);
             glUseProgram(g.program);
             glBindBufferRange(GL_UNIFORM_BUFFER, gl::kMaterialBlock, mats_, static_cast<GLintptr>(offsets_[i].material), sizeof(gl::MaterialBlock));
-            if (g.skinning != gl::Skinning::None) glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bones_, static_cast<GLintptr>(offsets_[i].bones), gl::kMaxBones * sizeof(Mat4));
+            if (g.skinning != gl::Skinning::None) glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bones_, static_cast<GLintptr>(offsets_[i].bones), gl::kBoneSlots * sizeof(Mat4));
             glBindTexture(GL_TEXTURE_2D, g.texture);
             if (g.doubleSided) glDisable(GL_CULL_FACE);
             else glEnable(GL_CULL_FACE);

@@ -69,6 +69,7 @@ void GlMeshCache::upload(const Mesh& m, GlMesh& g) {
             std::swap(skin[i].j[0], skin[i].j[strongest]);
             std::swap(skin[i].w[0], skin[i].w[strongest]);
             g.rigid = g.rigid && skin[i].w[0] == 255 && skin[i].w[1] == 0 && skin[i].w[2] == 0 && skin[i].w[3] == 0;
+            for (int k = 0; k < 4; ++k) g.joints = std::max(g.joints, skin[i].j[k] + 1);
         }
         glGenBuffers(1, &g.skin);
         glBindBuffer(GL_ARRAY_BUFFER, g.skin);

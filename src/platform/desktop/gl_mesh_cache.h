@@ -17,6 +17,7 @@ struct GlMesh {
     int indexCount = 0;
     bool skinned = false;
     bool rigid = false;  // skinned with every vertex on one joint (stored first)
+    int joints = 0;      // skinned: the highest joint index used, plus one
 };
 
 class GlMeshCache {

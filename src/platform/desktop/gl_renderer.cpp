@@ -368,6 +368,8 @@ void GlRenderer::uploadPerCameraBuffers() {
     glBindBuffer(GL_UNIFORM_BUFFER, materialUbo_);
     glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(materialBytes_.size()), materialBytes_.data(), GL_STREAM_DRAW);
     if (!bones_.empty()) {
+        // A draw binds a whole bone block from its first palette on: room for the last one's.
+        bones_.resize(bones_.size() + gl::kBoneSlots, Mat4(1.0f));
         glBindBuffer(GL_UNIFORM_BUFFER, bonesUbo_);
         glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(bones_.size() * sizeof(Mat4)), bones_.data(), GL_STREAM_DRAW);
     }

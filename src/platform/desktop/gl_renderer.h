@@ -123,6 +123,7 @@ private:
         int subMesh;
         int matrix;     // into matrices_
         int bones;      // into bones_, -1 when not skinned
+        int palette;    // bone matrices from there
         int look;       // into looks_
         float distance;
     };
@@ -132,8 +133,18 @@ private:
         bool closed;  // no open mesh or double-sided material: one side of it casts the same shadow
         const Mesh* mesh;
         const std::shared_ptr<Mesh>* meshRef;
-        int matrix, bones;
+        int matrix, bones, palette;
     };
+    // Draws that share one mesh: [first, first + count) of a sorted list; skinned ones read the
+    // bone block from `bones` on, each instance its palette inside it.
+    struct Run {
+        int first, count, bones;
+    };
+    // Splits a sorted list into runs of one mesh and state (`same`) and, for skinned items, no
+    // more palettes than one draw's bone block holds; writes each skinned instance's palette
+    // offset into its instance matrix.
+    template <class Item, class Same>
+    void formRuns(const std::vector<Item>& items, std::vector<Mat4>& instances, Same same, std::vector<Run>& out);
 
     static Frustum frustumOf(const Mat4& viewProj);
     void setUpView(RenderWorld& world, Camera& camera, View& v) const;
@@ -156,7 +167,7 @@ private:
     // Shared by the passes.
     int lookIndex(const Material* m);
     void uploadPerCameraBuffers();
-    void drawBatch(const DrawItem& first, int instances, std::size_t instanceByteOffset);
+    void drawBatch(const DrawItem& first, int instances, std::size_t instanceByteOffset, int bonesAt);
     void useCulling(bool doubleSided);
     // Whether one of this view's lights other than the sun reaches into the box (they all go to
     // the programs of the meshes they reach).
@@ -199,9 +210,10 @@ private:
     void* lastFrameDone_ = nullptr;
     std::vector<DrawItem> opaque_, transparent_;
     struct Batch {
-        int first, count;
+        Run run;
         float key;  // far side of its nearest instance: big and far things go last
     };
+    std::vector<Run> runs_, shadowRuns_;
     std::vector<Batch> batches_;
     std::vector<Caster> casters_;
     std::vector<Mat4> matrices_;        // world matrices of this camera's renderers
@@ -224,8 +236,30 @@ private:
     std::vector<ParticleRef> particleOrder_;
     Counts counts_;
     GlFrameCapture* capture_ = nullptr;
-    void captureGroup(std::vector<GlFrameCapture::Group>& into, const DrawItem* item, const Caster* caster, int count, std::size_t first,
+    void captureGroup(std::vector<GlFrameCapture::Group>& into, const DrawItem* item, const Caster* caster, const Run& run,
                       const std::vector<Mat4>& instances, bool blended);
 };
+
+template <class Item, class Same>
+inline void GlRenderer::formRuns(const std::vector<Item>& items, std::vector<Mat4>& instances, Same same, std::vector<Run>& out) {
+    out.clear();
+    for (std::size_t i = 0; i < items.size();) {
+        const Item& a = items[i];
+        std::size_t j = i + 1;
+        int lo = a.bones, hi = a.bones + a.palette;
+        while (j < items.size() && same(a, items[j])) {
+            if (a.skinned) {
+                const int nlo = std::min(lo, items[j].bones), nhi = std::max(hi, items[j].bones + items[j].palette);
+                if (nhi - nlo > gl::kBoneSlots) break;
+                lo = nlo, hi = nhi;
+            }
+            ++j;
+        }
+        if (a.skinned)
+            for (std::size_t k = i; k < j; ++k) instances[k][0][0] = static_cast<float>(items[k].bones - lo);
+        out.push_back({static_cast<int>(i), static_cast<int>(j - i), a.skinned ? lo : -1});
+        i = j;
+    }
+}
 
 }  // namespace longshot

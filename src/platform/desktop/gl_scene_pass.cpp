@@ -78,17 +78,25 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
         const Mesh& mesh = *meshOf;
         const int matrix = static_cast<int>(matrices_.size());
         matrices_.push_back(model);
-        int bones = -1;
+        int bones = -1, palette = 0;
+        gl::Skinning skinning = gl::Skinning::None;
         if (skin) {
+            // A palette for every joint the mesh names (missing bones stay in place), padded so
+            // that each starts where a uniform block range may.
+            const GlMesh& g = meshes_.get(meshRef);
+            skinning = g.rigid ? gl::Skinning::Rigid : gl::Skinning::Blended;
+            const int align = std::max(1, uboAlign_ / static_cast<int>(sizeof(Mat4)));
+            const int used = std::clamp(std::max(g.joints, static_cast<int>(skinned->bones.size())), 1, gl::kMaxBones);
+            palette = (used + align - 1) / align * align;
             bones = static_cast<int>(bones_.size());
-            bones_.resize(bones_.size() + gl::kMaxBones, Mat4(1.0f));
-            skinned->boneMatrices(&bones_[static_cast<std::size_t>(bones)], gl::kMaxBones);
+            bones_.resize(bones_.size() + static_cast<std::size_t>(palette), Mat4(1.0f));
+            skinned->boneMatrices(&bones_[static_cast<std::size_t>(bones)], palette);
+            matrices_[static_cast<std::size_t>(matrix)] = Mat4(0.0f);  // its first element: the palette's offset in the draw
         }
-        const gl::Skinning skinning = !skin ? gl::Skinning::None : meshes_.get(meshRef).rigid ? gl::Skinning::Rigid : gl::Skinning::Blended;
         if (casts) {
             bool closed = !mesh.doubleSided;
             for (const auto& m : r->materials) closed = closed && !looks_[static_cast<std::size_t>(lookIndex(m.get()))].doubleSided;
-            casters_.push_back({skin, skinning, closed, &mesh, &meshRef, matrix, bones});
+            casters_.push_back({skin, skinning, closed, &mesh, &meshRef, matrix, bones, palette});
         }
         if (!seen) continue;
         const float distance = glm::length(world_.centre() - v.position);
@@ -107,7 +115,7 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
             // that nearer things already cover; blended ones far to near by their centre.
             const float key = look.transparent ? distance : distance + glm::length(world_.extents());
             DrawItem item{look.kind, skin, look.doubleSided || mesh.doubleSided, skinning, variant, m, &mesh, &meshRef,
-                          mesh.subMeshes.empty() ? -1 : s, matrix, bones, li, key};
+                          mesh.subMeshes.empty() ? -1 : s, matrix, bones, palette, li, key};
             (look.transparent ? transparent_ : opaque_).push_back(item);
         }
     }
@@ -128,6 +136,10 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
     instances_.clear();
     for (const DrawItem& d : opaque_) instances_.push_back(matrices_[static_cast<std::size_t>(d.matrix)]);
     for (const DrawItem& d : transparent_) instances_.push_back(matrices_[static_cast<std::size_t>(d.matrix)]);
+    formRuns(opaque_, instances_, [](const DrawItem& a, const DrawItem& b) {
+        return a.kind == b.kind && a.skinning == b.skinning && a.variant == b.variant && a.material == b.material && a.mesh == b.mesh &&
+               a.subMesh == b.subMesh && a.doubleSided == b.doubleSided;
+    }, runs_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<std::size_t>(1, instances_.size()) * sizeof(Mat4)),
                  instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
@@ -141,15 +153,15 @@ bool GlRenderer::lightsReach(const Bounds& b) const {
     return false;
 }
 
-void GlRenderer::drawBatch(const DrawItem& first, int instances, std::size_t instanceByteOffset) {
+void GlRenderer::drawBatch(const DrawItem& first, int instances, std::size_t instanceByteOffset, int bonesAt) {
     const GlMesh& g = meshes_.get(*first.meshRef);
     const MaterialLook& look = looks_[static_cast<std::size_t>(first.look)];
     glUseProgram(meshProgram(first.kind, first.skinning, first.variant));
     glBindBufferRange(GL_UNIFORM_BUFFER, gl::kMaterialBlock, materialUbo_,
                       static_cast<GLintptr>(static_cast<std::size_t>(first.look) * materialStride(uboAlign_)), sizeof(gl::MaterialBlock));
     if (first.skinned)
-        glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bonesUbo_, static_cast<GLintptr>(static_cast<std::size_t>(first.bones) * sizeof(Mat4)),
-                          gl::kMaxBones * sizeof(Mat4));
+        glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bonesUbo_, static_cast<GLintptr>(static_cast<std::size_t>(bonesAt) * sizeof(Mat4)),
+                          gl::kBoneSlots * sizeof(Mat4));
     glActiveTexture(GL_TEXTURE0 + gl::kMainUnit);
     glBindTexture(GL_TEXTURE_2D, look.texture ? look.texture : whiteTex_);
     useCulling(first.doubleSided);
@@ -175,28 +187,19 @@ void GlRenderer::drawOpaque() {
     glActiveTexture(GL_TEXTURE0 + gl::kShadowUnit);
     glBindTexture(GL_TEXTURE_2D, shadowsThisCamera_ ? shadowTex_ : 0);
     batches_.clear();
-    for (std::size_t i = 0; i < opaque_.size();) {
-        const DrawItem& a = opaque_[i];
-        std::size_t j = i + 1;
-        // Skinned meshes each have their own bones, so they never share a draw.
-        if (!a.skinned)
-            while (j < opaque_.size() && !opaque_[j].skinned && opaque_[j].kind == a.kind && opaque_[j].variant == a.variant &&
-                   opaque_[j].material == a.material &&
-                   opaque_[j].mesh == a.mesh && opaque_[j].subMesh == a.subMesh && opaque_[j].doubleSided == a.doubleSided)
-                ++j;
-        batches_.push_back({static_cast<int>(i), static_cast<int>(j - i), a.distance});
-        i = j;
-    }
+    for (const Run& r : runs_) batches_.push_back({r, opaque_[static_cast<std::size_t>(r.first)].distance});
     std::sort(batches_.begin(), batches_.end(), [](const Batch& a, const Batch& b) { return a.key < b.key; });
     for (const Batch& b : batches_) {
-        const DrawItem& a = opaque_[static_cast<std::size_t>(b.first)];
-        drawBatch(a, b.count, static_cast<std::size_t>(b.first) * sizeof(Mat4));
-        if (capture_) captureGroup(capture_->groups, &a, nullptr, b.count, static_cast<std::size_t>(b.first), instances_, false);
+        const DrawItem& a = opaque_[static_cast<std::size_t>(b.run.first)];
+        drawBatch(a, b.run.count, static_cast<std::size_t>(b.run.first) * sizeof(Mat4), b.run.bones);
+        if (capture_) captureGroup(capture_->groups, &a, nullptr, b.run, instances_, false);
     }
 }
 
-void GlRenderer::captureGroup(std::vector<GlFrameCapture::Group>& into, const DrawItem* item, const Caster* caster, int count,
-                              std::size_t first, const std::vector<Mat4>& instances, bool blended) {
+void GlRenderer::captureGroup(std::vector<GlFrameCapture::Group>& into, const DrawItem* item, const Caster* caster, const Run& run,
+                              const std::vector<Mat4>& instances, bool blended) {
+    const auto first = static_cast<std::size_t>(run.first);
+    const int count = run.count;
     GlFrameCapture::Group g;
     g.mesh = item ? *item->meshRef : *caster->meshRef;
     g.skinning = item ? item->skinning : caster->skinning;
@@ -218,9 +221,8 @@ void GlRenderer::captureGroup(std::vector<GlFrameCapture::Group>& into, const Dr
     }
     g.blended = blended;
     g.instances.assign(instances.begin() + static_cast<std::ptrdiff_t>(first), instances.begin() + static_cast<std::ptrdiff_t>(first) + count);
-    const int bones = item ? item->bones : caster->bones;
-    if (g.skinning != gl::Skinning::None && bones >= 0)
-        g.bones.assign(bones_.begin() + bones, bones_.begin() + bones + gl::kMaxBones);
+    if (g.skinning != gl::Skinning::None && run.bones >= 0)  // the draw's whole bone block
+        g.bones.assign(bones_.begin() + run.bones, bones_.begin() + run.bones + gl::kBoneSlots);
     into.push_back(std::move(g));
 }
 
@@ -230,8 +232,9 @@ void GlRenderer::drawTransparent() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (std::size_t i = 0; i < transparent_.size(); ++i) {
-        drawBatch(transparent_[i], 1, (opaque_.size() + i) * sizeof(Mat4));
-        if (capture_) captureGroup(capture_->groups, &transparent_[i], nullptr, 1, opaque_.size() + i, instances_, true);
+        const Run run{static_cast<int>(opaque_.size() + i), 1, transparent_[i].bones};
+        drawBatch(transparent_[i], 1, (opaque_.size() + i) * sizeof(Mat4), run.bones);
+        if (capture_) captureGroup(capture_->groups, &transparent_[i], nullptr, run, instances_, true);
     }
     glDepthMask(GL_TRUE);
 }

@@ -67,15 +67,15 @@ layout(std140) uniform Material {
 )";
 
 const char* kSkinGlsl = R"(
-layout(std140) uniform Bones { mat4 uBones[64]; };
+layout(std140) uniform Bones { mat4 uBones[256]; };
 layout(location = 4) in vec4 aJoints;
 layout(location = 5) in vec4 aWeights;
-mat4 skinMatrix() {
+mat4 skinMatrix(int base) {
 #if RIGID
-    return uBones[int(aJoints.x)];
+    return uBones[base + int(aJoints.x)];
 #else
-    return uBones[int(aJoints.x)] * aWeights.x + uBones[int(aJoints.y)] * aWeights.y +
-           uBones[int(aJoints.z)] * aWeights.z + uBones[int(aJoints.w)] * aWeights.w;
+    return uBones[base + int(aJoints.x)] * aWeights.x + uBones[base + int(aJoints.y)] * aWeights.y +
+           uBones[base + int(aJoints.z)] * aWeights.z + uBones[base + int(aJoints.w)] * aWeights.w;
 #endif
 }
 )";
@@ -123,7 +123,7 @@ void main() {
 )";
     if (skinned) {
         // Bone matrices already place the vertex in the world.
-        s += "    mat4 m = skinMatrix();\n";
+        s += "    mat4 m = skinMatrix(int(aModel[0][0] + 0.5));  // the instance's palette\n";
     } else {
         s += "    mat4 m = aModel;\n";
     }
@@ -231,7 +231,7 @@ layout(location = 0) in vec3 aPos;
 layout(location = 8) in mat4 aModel;
 void main() {
 )";
-    s += skinned ? "    mat4 m = skinMatrix();\n" : "    mat4 m = aModel;\n";
+    s += skinned ? "    mat4 m = skinMatrix(int(aModel[0][0] + 0.5));\n" : "    mat4 m = aModel;\n";
     s += "    gl_Position = uShadowVP * (m * vec4(aPos, 1.0));\n}\n";
     return s;
 }

@@ -10,6 +10,10 @@ namespace longshot::gl {
 
 inline constexpr int kMaxLights = 8;
 inline constexpr int kMaxBones = 64;
+// Bone matrices one skinned draw reads: 16 KB, the uniform block size every GL 3.3 driver
+// offers. Figures that share a mesh share a draw, each instance reading its own palette at the
+// first element of its instance matrix (unused otherwise: bones place a skinned vertex).
+inline constexpr int kBoneSlots = 256;
 
 // Attribute locations.
 enum Attribute { kPosition = 0, kNormal = 1, kUv = 2, kColor = 3, kJoints = 4, kWeights = 5, kInstance = 8 /* 8..11 */ };

@@ -68,7 +68,7 @@ void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
         shadowFilter_ = filter;
     }
 
-    // Static casters by mesh, so each mesh is one instanced draw; skinned ones each alone.
+    // Casters by mesh, so each mesh is one instanced draw.
     std::sort(casters_.begin(), casters_.end(), [](const Caster& a, const Caster& b) {
         if (a.skinning != b.skinning) return a.skinning < b.skinning;
         if (a.closed != b.closed) return a.closed < b.closed;
@@ -76,6 +76,9 @@ void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
     });
     shadowInstances_.clear();
     for (const Caster& c : casters_) shadowInstances_.push_back(matrices_[static_cast<std::size_t>(c.matrix)]);
+    formRuns(casters_, shadowInstances_, [](const Caster& a, const Caster& b) {
+        return a.skinning == b.skinning && a.closed == b.closed && a.mesh == b.mesh;
+    }, shadowRuns_);
     glBindBuffer(GL_ARRAY_BUFFER, shadowInstanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<std::size_t>(1, shadowInstances_.size()) * sizeof(Mat4)),
                  shadowInstances_.empty() ? nullptr : shadowInstances_.data(), GL_STREAM_DRAW);
@@ -92,22 +95,18 @@ void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
     cullState_ = -1;
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
-    for (std::size_t i = 0; i < casters_.size();) {
-        const Caster& a = casters_[i];
-        std::size_t j = i + 1;
-        if (!a.skinned)
-            while (j < casters_.size() && !casters_[j].skinned && casters_[j].mesh == a.mesh && casters_[j].closed == a.closed) ++j;
+    for (const Run& run : shadowRuns_) {
+        const Caster& a = casters_[static_cast<std::size_t>(run.first)];
         const GlMesh& g = meshes_.get(*a.meshRef);
         glUseProgram(depthProgram(a.skinning));
         useCulling(!a.closed);
         if (a.skinned)
-            glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bonesUbo_, static_cast<GLintptr>(static_cast<std::size_t>(a.bones) * sizeof(Mat4)),
-                              gl::kMaxBones * sizeof(Mat4));
-        GlMeshCache::bindInstances(g.depthVao, shadowInstanceVbo_, i * sizeof(Mat4));
-        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
+            glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bonesUbo_,
+                              static_cast<GLintptr>(static_cast<std::size_t>(run.bones) * sizeof(Mat4)), gl::kBoneSlots * sizeof(Mat4));
+        GlMeshCache::bindInstances(g.depthVao, shadowInstanceVbo_, static_cast<std::size_t>(run.first) * sizeof(Mat4));
+        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, run.count);
         ++counts_.shadowDrawCalls;
-        if (capture_) captureGroup(capture_->shadowGroups, nullptr, &a, static_cast<int>(j - i), i, shadowInstances_, false);
-        i = j;
+        if (capture_) captureGroup(capture_->shadowGroups, nullptr, &a, run, shadowInstances_, false);
     }
     counts_.shadowCasters = static_cast<int>(casters_.size());
     glDisable(GL_POLYGON_OFFSET_FILL);

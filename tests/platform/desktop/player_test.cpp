@@ -21,7 +21,9 @@
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
+#include "platform/render/mannequin.h"
 #include "platform/render/material.h"
+#include "platform/render/model_instance.h"
 #include "platform/render/render_world.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite.h"
@@ -283,6 +285,41 @@ TEST_F(PlayerFixture, ClosedAndOpenCastersThrowSunShadowsWhicheverWayTheyFace) {
     const int lit = at(project({0, 0, -3})).r;
     const float reach = 2.0f / std::tan(60.0f * kDeg2Rad);  // how far a point 2 m up throws its shadow
     for (float x : {-3.0f, 0.0f, 3.0f}) EXPECT_LT(at(project({x, 0, reach})).r, lit - 40) << "caster at x " << x;
+}
+
+TEST_F(PlayerFixture, FiguresSharingAMeshShareADrawEachInItsOwnPose) {
+    SetUpOpen();
+    Camera* cam = camera(CameraClear::SolidColor, {0, 0, 0, 1});
+    cam->object().transform().setPosition({0, 1, -6});
+    RenderWorld::of(engine).settings().ambientLight = {1, 1, 1, 1};
+    auto model = makeMannequin({1, 0, 0, 1}, {1, 0, 0, 1});
+    auto* gl = dynamic_cast<GlRenderer*>(RenderWorld::of(engine).backEnd());
+    ASSERT_NE(gl, nullptr);
+    auto figure = [&](float x, float lean) {
+        SceneObject* o = scene->createObject("Figure");
+        o->setActive(false);
+        o->transform().setPosition({x, 0, 0});
+        o->addComponent<ModelInstance>()->model.reset(model);
+        o->setActive(true);
+        // Each figure's own pose: the second leans over from the hips.
+        SceneObject* hips = o->findChild("Mannequin/Hips");
+        EXPECT_NE(hips, nullptr);
+        if (hips) hips->transform().setLocalEulerAngles({0, 0, lean});
+        return o;
+    };
+    figure(-1.5f, 0);
+    frames(1);
+    const int oneFigure = gl->counts().drawCalls;
+    figure(1.5f, 40);
+    frames(1);
+    EXPECT_EQ(gl->counts().drawCalls, oneFigure);  // the second joined the first one's draws
+    EXPECT_EQ(gl->counts().meshes, 2 * gl->counts().drawCalls);
+    // Both stand where they are, the second leaning: its head has left the upright spot.
+    EXPECT_GT(at(project({-1.5f, 1.0f, 0})).r, 100);
+    EXPECT_GT(at(project({1.5f, 1.0f, 0})).r, 100);
+    const Rgb uprightHead = at(project({-1.5f, 1.7f, 0})), leaningHeadSpot = at(project({1.5f, 1.7f, 0}));
+    EXPECT_GT(uprightHead.r, 100);
+    EXPECT_LT(leaningHeadSpot.r, 60);
 }
 
 TEST_F(PlayerFixture, PointSpotAndFurtherDirectionalLightsReachByRangeAndCone) {
