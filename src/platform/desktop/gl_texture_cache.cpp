@@ -6,9 +6,9 @@ namespace longshot {
 
 GlTextureCache::~GlTextureCache() { clear(); }
 
-unsigned GlTextureCache::get(const std::shared_ptr<Texture>& t) {
+unsigned GlTextureCache::get(const std::shared_ptr<Texture>& t, Use use) {
     if (!t || t->width() <= 0 || t->height() <= 0) return 0;
-    Entry& e = entries_[t.get()];
+    Entry& e = entries_[{t.get(), use}];
     if (e.owner.lock() != t) {
         // A new texture, or a different one now living at a freed texture's address.
         e.owner = t;
@@ -20,8 +20,10 @@ unsigned GlTextureCache::get(const std::shared_ptr<Texture>& t) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels().data());
         const bool point = t->filter == TextureFilter::Point;
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, point ? GL_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+        const bool mipmaps = use == Use::Scene;
+        if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, point ? GL_NEAREST : mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        if (!mipmaps) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
         const GLint wrap = t->wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);

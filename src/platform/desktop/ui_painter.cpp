@@ -269,7 +269,7 @@ constexpr Vec2 kOutlineDirections[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.707
 }  // namespace
 
 void UiPainter::drawSliced(ImDrawList& dl, float H, const ScreenRect& r, const Sprite* sprite, Vec4 slice, float borderScale, ImU32 col) {
-    const unsigned tex = sprite ? textures_.get(sprite->texture.shared()) : 0;
+    const unsigned tex = sprite ? textures_.get(sprite->texture.shared(), GlTextureCache::Use::Interface) : 0;
     if (tex) dl.PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)));
     else dl.PushTextureID(ImGui::GetIO().Fonts->TexID);
     const Vec4 spriteUv = sprite ? sprite->uvRect() : Vec4(0, 0, 1, 1);
@@ -373,7 +373,7 @@ void UiPainter::paint(Engine& engine, ImDrawList& dl, Vec2 screen) {
             }
 
             const Sprite* sprite = button && button->shownSprite() ? button->shownSprite() : image->sprite.get();
-            unsigned tex = sprite ? textures_.get(sprite->texture.shared()) : 0;
+            unsigned tex = sprite ? textures_.get(sprite->texture.shared(), GlTextureCache::Use::Interface) : 0;
             Vec4 uv = sprite ? sprite->uvRect() : Vec4(0, 0, 1, 1);
             const ImU32 col = toImColor(color);
             if (tex) dl.PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)));
