@@ -4,20 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
-#include <signal.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/gl_renderer.h"
+#include "platform/desktop/xvfb.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -35,8 +30,6 @@
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_text.h"
-
-extern char** environ;
 
 using namespace longshot;
 
@@ -541,43 +534,11 @@ TEST(DesktopAvailability, NoDisplayAndNoOffscreenRequestMeansHeadless) {
     if (!savedDriver.empty()) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
 }
 
-// A real X window: Xvfb on a free display number, started and stopped here.
+// A real X window: an Xvfb of the test's own, started and stopped here.
 TEST_F(PlayerFixture, RealWindowUnderXvfbDrawsTheSameScene) {
-    const char* xvfb = "/usr/bin/Xvfb";
-    if (access(xvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh installs xvfb)";
-    int display = -1;
-    for (int n = 90; n < 140; ++n)
-        if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-            !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-            display = n;
-            break;
-        }
-    if (display < 0) GTEST_SKIP() << "no free X display number between :90 and :139";
-    const std::string name = ":" + std::to_string(display);
-    std::vector<std::string> args{xvfb, name, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, xvfb, &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) GTEST_SKIP() << "Xvfb could not be started";
-    struct Stop {
-        pid_t pid;
-        ~Stop() {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    } stop{pid};
-    // Wait (bounded) for the server's socket.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    setenv("DISPLAY", name.c_str(), 1);
+    Xvfb x;
+    if (!x.skip.empty()) GTEST_SKIP() << x.skip;
+    setenv("DISPLAY", x.display.c_str(), 1);
 
     open(options("x11"));
     if (IsSkipped()) return;
