@@ -114,7 +114,7 @@ private:
     // One sub-mesh of one renderer that passed culling.
     struct DrawItem {
         gl::ShaderKind kind;
-        bool skinned, doubleSided;
+        bool doubleSided;
         gl::Skinning skinning;
         unsigned variant;  // of its program (gl::meshVariant)
         const Material* material;
@@ -128,12 +128,11 @@ private:
         float distance;
     };
     struct Caster {
-        bool skinned;
         gl::Skinning skinning;
         bool closed;  // no open mesh or double-sided material: one side of it casts the same shadow
         const Mesh* mesh;
         const std::shared_ptr<Mesh>* meshRef;
-        int matrix, bones, palette;
+        int matrix, bones, palette;  // bones: into bones_, -1 when not skinned
     };
     // Draws that share one mesh: [first, first + count) of a sorted list; skinned ones read the
     // bone block from `bones` on, each instance its palette inside it.
@@ -248,16 +247,16 @@ inline void GlRenderer::formRuns(const std::vector<Item>& items, std::vector<Mat
         std::size_t j = i + 1;
         int lo = a.bones, hi = a.bones + a.palette;
         while (j < items.size() && same(a, items[j])) {
-            if (a.skinned) {
+            if (a.bones >= 0) {
                 const int nlo = std::min(lo, items[j].bones), nhi = std::max(hi, items[j].bones + items[j].palette);
                 if (nhi - nlo > gl::kBoneSlots) break;
                 lo = nlo, hi = nhi;
             }
             ++j;
         }
-        if (a.skinned)
+        if (a.bones >= 0)
             for (std::size_t k = i; k < j; ++k) instances[k][0][0] = static_cast<float>(items[k].bones - lo);
-        out.push_back({static_cast<int>(i), static_cast<int>(j - i), a.skinned ? lo : -1});
+        out.push_back({static_cast<int>(i), static_cast<int>(j - i), a.bones >= 0 ? lo : -1});
         i = j;
     }
 }

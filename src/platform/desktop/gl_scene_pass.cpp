@@ -96,7 +96,7 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
         if (casts) {
             bool closed = !mesh.doubleSided;
             for (const auto& m : r->materials) closed = closed && !looks_[static_cast<std::size_t>(lookIndex(m.get()))].doubleSided;
-            casters_.push_back({skin, skinning, closed, &mesh, &meshRef, matrix, bones, palette});
+            casters_.push_back({skinning, closed, &mesh, &meshRef, matrix, bones, palette});
         }
         if (!seen) continue;
         const float distance = glm::length(world_.centre() - v.position);
@@ -114,7 +114,7 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
             // Opaque runs go near to far by their far side, so the depth test spares the pixels
             // that nearer things already cover; blended ones far to near by their centre.
             const float key = look.transparent ? distance : distance + glm::length(world_.extents());
-            DrawItem item{look.kind, skin, look.doubleSided || mesh.doubleSided, skinning, variant, m, &mesh, &meshRef,
+            DrawItem item{look.kind, look.doubleSided || mesh.doubleSided, skinning, variant, m, &mesh, &meshRef,
                           mesh.subMeshes.empty() ? -1 : s, matrix, bones, palette, li, key};
             (look.transparent ? transparent_ : opaque_).push_back(item);
         }
@@ -159,7 +159,7 @@ void GlRenderer::drawBatch(const DrawItem& first, int instances, std::size_t ins
     glUseProgram(meshProgram(first.kind, first.skinning, first.variant));
     glBindBufferRange(GL_UNIFORM_BUFFER, gl::kMaterialBlock, materialUbo_,
                       static_cast<GLintptr>(static_cast<std::size_t>(first.look) * materialStride(uboAlign_)), sizeof(gl::MaterialBlock));
-    if (first.skinned)
+    if (first.bones >= 0)
         glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bonesUbo_, static_cast<GLintptr>(static_cast<std::size_t>(bonesAt) * sizeof(Mat4)),
                           gl::kBoneSlots * sizeof(Mat4));
     glActiveTexture(GL_TEXTURE0 + gl::kMainUnit);

@@ -100,7 +100,7 @@ void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
         const GlMesh& g = meshes_.get(*a.meshRef);
         glUseProgram(depthProgram(a.skinning));
         useCulling(!a.closed);
-        if (a.skinned)
+        if (a.bones >= 0)
             glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBonesBlock, bonesUbo_,
                               static_cast<GLintptr>(static_cast<std::size_t>(run.bones) * sizeof(Mat4)), gl::kBoneSlots * sizeof(Mat4));
         GlMeshCache::bindInstances(g.depthVao, shadowInstanceVbo_, static_cast<std::size_t>(run.first) * sizeof(Mat4));
