@@ -41,7 +41,7 @@ GlRenderer::~GlRenderer() {
     for (auto& kind : meshPrograms_)
         for (auto& skin : kind)
             if (skin[gl::kGeneralVariant]) glDeleteProgram(skin[gl::kGeneralVariant]);
-    for (unsigned p : {depthPrograms_[0], depthPrograms_[1], depthPrograms_[2], skyProgram_, effectProgram_})
+    for (unsigned p : {depthPrograms_[0], depthPrograms_[1], depthPrograms_[2], skyProgram_, effectProgram_, presentProgram_})
         if (p) glDeleteProgram(p);
     for (unsigned b : {frameUbo_, materialUbo_, bonesUbo_, instanceVbo_, shadowInstanceVbo_, dynVbo_})
         if (b) glDeleteBuffers(1, &b);
@@ -50,8 +50,8 @@ GlRenderer::~GlRenderer() {
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
     if (viewFbo_) glDeleteFramebuffers(1, &viewFbo_);
-    for (unsigned r : {viewColor_, viewDepth_})
-        if (r) glDeleteRenderbuffers(1, &r);
+    if (viewColor_) glDeleteTextures(1, &viewColor_);
+    if (viewDepth_) glDeleteRenderbuffers(1, &viewDepth_);
     if (whiteTex_) glDeleteTextures(1, &whiteTex_);
 }
 
@@ -77,6 +77,8 @@ bool GlRenderer::init(std::string& error) {
     if (!skyProgram_) return error = "sky shader: " + error, false;
     effectProgram_ = gl::buildProgram(gl::effectVertexShader(), gl::effectFragmentShader(), error);
     if (!effectProgram_) return error = "effect shader: " + error, false;
+    presentProgram_ = gl::buildProgram(gl::presentVertexShader(), gl::presentFragmentShader(), error);
+    if (!presentProgram_) return error = "present shader: " + error, false;
 
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string name = renderer ? renderer : "";
@@ -159,14 +161,19 @@ void GlRenderer::beginFrame(RenderWorld& world) {
     viewHeight_ = scaled_ ? std::max(1, static_cast<int>(std::lround(static_cast<float>(fbHeight_) * scale))) : fbHeight_;
     if (scaled_ && (viewFboWidth_ != viewWidth_ || viewFboHeight_ != viewHeight_)) {
         if (!viewFbo_) glGenFramebuffers(1, &viewFbo_);
-        if (!viewColor_) glGenRenderbuffers(1, &viewColor_);
+        if (!viewColor_) glGenTextures(1, &viewColor_);
         if (!viewDepth_) glGenRenderbuffers(1, &viewDepth_);
-        glBindRenderbuffer(GL_RENDERBUFFER, viewColor_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, viewWidth_, viewHeight_);
+        glBindTexture(GL_TEXTURE_2D, viewColor_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, viewWidth_, viewHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glBindRenderbuffer(GL_RENDERBUFFER, viewDepth_);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, viewWidth_, viewHeight_);
         glBindFramebuffer(GL_FRAMEBUFFER, viewFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, viewColor_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, viewColor_, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, viewDepth_);
         viewFboWidth_ = viewWidth_;
         viewFboHeight_ = viewHeight_;
@@ -190,11 +197,25 @@ void GlRenderer::bindViewTarget() {
 
 void GlRenderer::endFrame(RenderWorld&) {
     if (scaled_) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, viewFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, viewWidth_, viewHeight_, 0, 0, fbWidth_, fbHeight_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        // The smaller view is stretched over the window by a textured quad: the driver's blit
+        // takes a slower general path for the same filtered stretch.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, fbWidth_, fbHeight_);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(presentProgram_);
+        glActiveTexture(GL_TEXTURE0 + gl::kMainUnit);
+        glBindTexture(GL_TEXTURE_2D, viewColor_);
+        glBindVertexArray(skyVao_);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDepthMask(GL_TRUE);
+    } else {
+        // The 3D frame goes to the rasteriser now, to be drawn while the interface is built (a
+        // scaled view went when the window was bound).
+        glFlush();
     }
     glBindVertexArray(0);
     glUseProgram(0);

@@ -186,7 +186,7 @@ private:
     bool software_ = false;
     unsigned meshPrograms_[static_cast<int>(gl::ShaderKind::Count)][gl::kSkinnings][gl::kVariants] = {};
     unsigned depthPrograms_[gl::kSkinnings] = {};
-    unsigned skyProgram_ = 0, effectProgram_ = 0;
+    unsigned skyProgram_ = 0, effectProgram_ = 0, presentProgram_ = 0;
     unsigned frameUbo_ = 0, materialUbo_ = 0, bonesUbo_ = 0;
     unsigned instanceVbo_ = 0, shadowInstanceVbo_ = 0;
     unsigned skyVao_ = 0, dynVao_ = 0, dynVbo_ = 0;

@@ -238,6 +238,26 @@ void main() {
 
 const char* depthFragmentShader() { return "#version 330 core\nvoid main() {}\n"; }
 
+const char* presentVertexShader() {
+    return R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 p = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+}
+
+const char* presentFragmentShader() {
+    return R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uTex;
+out vec4 oColor;
+void main() { oColor = texture(uTex, vUv); }
+)";
+}
+
 const char* skyVertexShader() {
     // The view ray to a point of the far plane is affine across the screen, so it is found at
     // the corners and interpolated rather than unprojected for every pixel.

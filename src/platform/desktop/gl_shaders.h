@@ -74,6 +74,9 @@ const char* depthFragmentShader();
 // The sky behind everything: a gradient with a sun disc.
 const char* skyVertexShader();
 std::string skyFragmentShader();
+// A texture over the whole target, as it stands: stretches a smaller 3D view over the window.
+const char* presentVertexShader();
+const char* presentFragmentShader();
 // Camera-facing particles and line ribbons: position, uv, colour, no lighting.
 std::string effectVertexShader();
 std::string effectFragmentShader();
