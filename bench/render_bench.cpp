@@ -188,7 +188,7 @@ public:
         return n;
     }
     int draws() const {
-        return static_cast<int>(cap_.groups.size() + cap_.shadowGroups.size()) + (cap_.particleVertices.empty() ? 0 : 1) + (cap_.sky ? 1 : 0);
+        return static_cast<int>(cap_.groups.size() + cap_.shadowGroups.size()) + (cap_.particleVertices.empty() ? 0 : 1) + (cap_.sky ? (cap_.skyDome ? 1 : 0) + (cap_.sunScissor[2] > 0 ? 1 : 0) : 0);
     }
 
     void draw(int width, int height) {
@@ -226,12 +226,23 @@ public:
         // uniforms it set for the captured frame.
         bool skyDrawn = !cap_.sky;
         auto drawSky = [&] {
-            glUseProgram(r_.skyProgram());
             glDisable(GL_BLEND);
             glDepthMask(GL_FALSE);
             glDisable(GL_CULL_FACE);
-            glBindVertexArray(skyVao_);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
+            const auto& sq = cap_.sunScissor;
+            if (cap_.skyDome) {
+                glUseProgram(r_.skyDomeProgram());
+                glBindVertexArray(r_.skyDomeVao());
+                glDrawElements(GL_TRIANGLES, r_.skyDomeIndexCount(), GL_UNSIGNED_INT, nullptr);
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(sq[0], sq[1], sq[2], sq[3]);
+            }
+            if (sq[2] > 0 && sq[3] > 0) {
+                glUseProgram(r_.skyProgram());
+                glBindVertexArray(skyVao_);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+            }
+            glDisable(GL_SCISSOR_TEST);
             skyDrawn = true;
         };
         for (std::size_t i = 0; i < cap_.groups.size(); ++i) {

@@ -41,11 +41,11 @@ GlRenderer::~GlRenderer() {
     for (auto& kind : meshPrograms_)
         for (auto& skin : kind)
             if (skin[gl::kGeneralVariant]) glDeleteProgram(skin[gl::kGeneralVariant]);
-    for (unsigned p : {depthPrograms_[0], depthPrograms_[1], depthPrograms_[2], skyProgram_, effectProgram_, presentProgram_})
+    for (unsigned p : {depthPrograms_[0], depthPrograms_[1], depthPrograms_[2], skyProgram_, skyDomeProgram_, effectProgram_, presentProgram_})
         if (p) glDeleteProgram(p);
-    for (unsigned b : {frameUbo_, materialUbo_, bonesUbo_, instanceVbo_, shadowInstanceVbo_, dynVbo_})
+    for (unsigned b : {frameUbo_, materialUbo_, bonesUbo_, instanceVbo_, shadowInstanceVbo_, dynVbo_, skyDomeVbo_, skyDomeIbo_})
         if (b) glDeleteBuffers(1, &b);
-    for (unsigned a : {skyVao_, dynVao_})
+    for (unsigned a : {skyVao_, dynVao_, skyDomeVao_})
         if (a) glDeleteVertexArrays(1, &a);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
@@ -75,6 +75,8 @@ bool GlRenderer::init(std::string& error) {
     }
     skyProgram_ = gl::buildProgram(gl::skyVertexShader(), gl::skyFragmentShader(), error);
     if (!skyProgram_) return error = "sky shader: " + error, false;
+    skyDomeProgram_ = gl::buildProgram(gl::skyDomeVertexShader(), gl::skyDomeFragmentShader(), error);
+    if (!skyDomeProgram_) return error = "sky dome shader: " + error, false;
     effectProgram_ = gl::buildProgram(gl::effectVertexShader(), gl::effectFragmentShader(), error);
     if (!effectProgram_) return error = "effect shader: " + error, false;
     presentProgram_ = gl::buildProgram(gl::presentVertexShader(), gl::presentFragmentShader(), error);
@@ -99,6 +101,7 @@ bool GlRenderer::init(std::string& error) {
     glBufferData(GL_UNIFORM_BUFFER, sizeof(gl::FrameBlock), nullptr, GL_STREAM_DRAW);
     glBindBufferBase(GL_UNIFORM_BUFFER, gl::kFrameBlock, frameUbo_);
     glGenVertexArrays(1, &skyVao_);
+    buildSkyDome();
     glGenVertexArrays(1, &dynVao_);
     glBindVertexArray(dynVao_);
     glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);

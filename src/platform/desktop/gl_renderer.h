@@ -5,6 +5,7 @@
 // repeated meshes drawn instanced (gl_scene_pass.cpp) — and the effects: line ribbons and
 // particles sorted back to front (gl_effects_pass.cpp). Needs a current GL context for its
 // whole life. Nothing is allocated per frame once the buffers have grown to the scene's size.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,7 +46,12 @@ struct GlFrameCapture {
     std::vector<Group> groups;        // colour pass
     std::vector<Group> shadowGroups;  // depth pass (material fields unused)
     std::vector<float> particleVertices;  // x y z u v r g b a per vertex
-    bool sky = false;  // the sky program was drawn (its uniforms stay set on it)
+    // How the sky was drawn, the uniforms staying set on its programs: the dome (its vertices give
+    // the gradient) and then, inside `sunScissor` (x, y, width, height; width 0: not at all),
+    // the per-pixel sky for the sun; or, without the dome, the per-pixel sky over the whole view.
+    bool sky = false;
+    bool skyDome = false;
+    std::array<int, 4> sunScissor{};
     unsigned shadowTexture = 0;
 };
 
@@ -83,6 +89,10 @@ public:
     unsigned depthProgram(gl::Skinning skinning);
     unsigned effectProgram() const { return effectProgram_; }
     unsigned skyProgram() const { return skyProgram_; }
+    unsigned skyDomeProgram() const { return skyDomeProgram_; }
+    // The dome's vertex array, drawn as indexed triangles.
+    unsigned skyDomeVao() const { return skyDomeVao_; }
+    int skyDomeIndexCount() const { return skyDomeIndices_; }
     unsigned whiteTexture() const { return whiteTex_; }
     GlMeshCache& meshes() { return meshes_; }
     // Fills `out` while drawing the next frame's first camera.
@@ -158,6 +168,9 @@ private:
     // far plane, so its pixels are only shaded where nothing covers them).
     bool clear(RenderWorld& world, Camera& camera);
     void drawSky(RenderWorld& world, const View& v);
+    void buildSkyDome();
+    // The part of the view (x, y, width, height; zero when none) where the sun's glow may show.
+    std::array<int, 4> sunSquare(const Mat4& rotViewProj, Vec3 towards) const;
     void drawOpaque();
     void drawTransparent();
     void drawLines(RenderWorld& world, const View& v);
@@ -186,7 +199,9 @@ private:
     bool software_ = false;
     unsigned meshPrograms_[static_cast<int>(gl::ShaderKind::Count)][gl::kSkinnings][gl::kVariants] = {};
     unsigned depthPrograms_[gl::kSkinnings] = {};
-    unsigned skyProgram_ = 0, effectProgram_ = 0, presentProgram_ = 0;
+    unsigned skyProgram_ = 0, skyDomeProgram_ = 0, effectProgram_ = 0, presentProgram_ = 0;
+    unsigned skyDomeVao_ = 0, skyDomeVbo_ = 0, skyDomeIbo_ = 0;
+    int skyDomeIndices_ = 0;
     unsigned frameUbo_ = 0, materialUbo_ = 0, bonesUbo_ = 0;
     unsigned instanceVbo_ = 0, shadowInstanceVbo_ = 0;
     unsigned skyVao_ = 0, dynVao_ = 0, dynVbo_ = 0;

@@ -258,6 +258,26 @@ void main() { oColor = texture(uTex, vUv); }
 )";
 }
 
+namespace {
+
+// The sky's colour by direction, shared by the per-pixel program and the dome's vertices: the
+// gradient from the ground colour through the horizon to the top, then the fog along the horizon.
+const char* kSkyColourGlsl = R"(
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
+uniform vec4 uFog;        // rgb, a: how far the fog climbs the sky (0: none)
+vec3 skyGradient(float h) {
+    return h >= 0.0 ? mix(uHorizon, uTop, pow(clamp(h, 0.0, 1.0), 0.6)) : mix(uHorizon, uBottom, clamp(-h * 3.0, 0.0, 1.0));
+}
+// The fog's colour at the horizon, so that far objects melt into the sky.
+vec3 skyFog(vec3 rgb, float h) {
+    return uFog.a > 0.0 ? mix(uFog.rgb, rgb, clamp(abs(h) / uFog.a, 0.0, 1.0)) : rgb;
+}
+)";
+
+}  // namespace
+
 const char* skyVertexShader() {
     // The view ray to a point of the far plane is affine across the screen, so it is found at
     // the corners and interpolated rather than unprojected for every pixel.
@@ -275,17 +295,13 @@ void main() {
 }
 
 std::string skyFragmentShader() {
-    return std::string("#version 330 core\n") + kGammaGlsl + R"(
+    return std::string("#version 330 core\n") + kGammaGlsl + kSkyColourGlsl + R"(
 in vec3 vRay;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uBottom;
 uniform vec3 uTint;
 uniform int uUseTex;
 uniform sampler2D uTex;
 uniform vec4 uSun;        // xyz towards the sun, w: cosine of the disc's radius (0: none)
 uniform vec3 uSunColor;
-uniform vec4 uFog;        // rgb, a: how far the fog climbs the sky (0: none)
 out vec4 fragColor;
 void main() {
     vec3 dir = normalize(vRay);
@@ -294,8 +310,7 @@ void main() {
         vec2 uv = vec2(atan(dir.x, dir.z) / 6.28318530718 + 0.5, acos(clamp(dir.y, -1.0, 1.0)) / 3.14159265359);
         rgb = pow(texture(uTex, uv).rgb, vec3(2.2)) * uTint;
     } else {
-        float h = dir.y;
-        rgb = h >= 0.0 ? mix(uHorizon, uTop, pow(clamp(h, 0.0, 1.0), 0.6)) : mix(uHorizon, uBottom, clamp(-h * 3.0, 0.0, 1.0));
+        rgb = skyGradient(dir.y);
     }
     if (uSun.w > 0.0) {
         float c = dot(dir, uSun.xyz);
@@ -305,10 +320,28 @@ void main() {
         float glow = g * 0.35;
         rgb += uSunColor * (disc + glow);
     }
-    // The fog's colour at the horizon, so that far objects melt into the sky.
-    if (uFog.a > 0.0) rgb = mix(uFog.rgb, rgb, clamp(abs(dir.y) / uFog.a, 0.0, 1.0));
-    fragColor = vec4(gammaEncode(rgb), 1.0);
+    fragColor = vec4(gammaEncode(skyFog(rgb, dir.y)), 1.0);
 }
+)";
+}
+
+std::string skyDomeVertexShader() {
+    return std::string("#version 330 core\n") + kSkyColourGlsl + R"(
+layout(location = 0) in vec3 aPos;  // a direction
+uniform mat4 uRotViewProj;         // the view's rotation and projection, no translation
+out vec3 vColor;
+void main() {
+    vColor = skyFog(skyGradient(aPos.y), aPos.y);  // in linear light, encoded per pixel
+    gl_Position = (uRotViewProj * vec4(aPos, 1.0)).xyww;  // on the far plane
+}
+)";
+}
+
+std::string skyDomeFragmentShader() {
+    return std::string("#version 330 core\n") + kGammaGlsl + R"(
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(gammaEncode(vColor), 1.0); }
 )";
 }
 

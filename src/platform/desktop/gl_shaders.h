@@ -71,9 +71,12 @@ std::string meshFragmentShader(ShaderKind kind, unsigned variant = kGeneralVaria
 // Depth only (the shadow map), static or skinned.
 std::string depthVertexShader(Skinning skinning);
 const char* depthFragmentShader();
-// The sky behind everything: a gradient with a sun disc.
+// The sky behind everything: a gradient with a sun disc, or a panorama, worked out per pixel.
 const char* skyVertexShader();
 std::string skyFragmentShader();
+// The gradient sky without the sun, worked out at the corners of a dome of directions.
+std::string skyDomeVertexShader();
+std::string skyDomeFragmentShader();
 // A texture over the whole target, as it stands: stretches a smaller 3D view over the window.
 const char* presentVertexShader();
 const char* presentFragmentShader();
