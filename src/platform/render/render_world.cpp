@@ -163,8 +163,8 @@ void SceneRenderSettings::Apply() {
 
 const std::vector<QualityPreset>& QualitySettings::presets() {
     static const std::vector<QualityPreset> p = {
-        {"Low", 64, false, false, 1024, 0, 0.6f, 0.75f, 1.5f},
-        {"Medium", 256, true, false, 1024, 30, 1, 1, 1.5f},
+        {"Low", 64, false, false, 1024, 0, 0.6f, 0.75f, 2},
+        {"Medium", 256, true, false, 1024, 30, 1, 1, 2},
         {"High", 1000, true, true, 2048, 60, 1, 1, 1},
     };
     return p;
