@@ -184,12 +184,12 @@ void GlRenderer::beginFrame(RenderWorld& world) {
     counts_.viewWidth = viewWidth_;
     counts_.viewHeight = viewHeight_;
     glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    // A scaled view is stretched over the whole window at the end of the frame, so the window
-    // itself needs no clear (a software rasteriser would spend a pass of its own on one).
+    // The view is cleared by the first camera that clears it whole, else to black before
+    // anything else is drawn to it. (A scaled view is stretched over the whole window, so the
+    // window itself needs no clear.) A clear issued here would be a pass of its own on a
+    // software rasteriser, cut off by the shadow map's pass that comes between it and the view.
+    viewCleared_ = false;
     bindViewTarget();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     cullState_ = -1;
 }
 
@@ -198,7 +198,17 @@ void GlRenderer::bindViewTarget() {
     glViewport(0, 0, viewWidth_, viewHeight_);
 }
 
+void GlRenderer::clearViewOnce() {
+    if (viewCleared_) return;
+    viewCleared_ = true;
+    bindViewTarget();
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void GlRenderer::endFrame(RenderWorld&) {
+    clearViewOnce();  // no camera drew
     if (scaled_) {
         // The smaller view is stretched over the window by a textured quad: the driver's blit
         // takes a slower general path for the same filtered stretch.

@@ -188,6 +188,8 @@ private:
     // The 3D view's target: the window, or below a render scale of 1 a smaller picture that the
     // end of the frame stretches over the window.
     void bindViewTarget();
+    // Clears the view to black unless it was cleared this frame.
+    void clearViewOnce();
 
     GlTextureCache& textures_;
     GlMeshCache meshes_;
@@ -196,6 +198,7 @@ private:
     unsigned viewFbo_ = 0, viewColor_ = 0, viewDepth_ = 0;
     int viewFboWidth_ = 0, viewFboHeight_ = 0;
     bool scaled_ = false;
+    bool viewCleared_ = false;  // this frame
     bool software_ = false;
     unsigned meshPrograms_[static_cast<int>(gl::ShaderKind::Count)][gl::kSkinnings][gl::kVariants] = {};
     unsigned depthPrograms_[gl::kSkinnings] = {};

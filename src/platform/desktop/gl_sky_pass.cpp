@@ -89,13 +89,17 @@ bool GlRenderer::clear(RenderWorld& world, Camera& camera) {
             glClearColor(bg.r, bg.g, bg.b, 1);
             glDepthMask(GL_TRUE);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            viewCleared_ = true;
             break;
         }
         case CameraClear::Depth:
+            clearViewOnce();
             glDepthMask(GL_TRUE);
             glClear(GL_DEPTH_BUFFER_BIT);
             return false;
-        case CameraClear::Nothing: return false;
+        case CameraClear::Nothing:
+            clearViewOnce();
+            return false;
     }
     return camera.clearFlags == CameraClear::Sky && rs.skybox;
 }

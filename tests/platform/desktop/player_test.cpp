@@ -211,6 +211,31 @@ TEST_F(PlayerFixture, ClearsToTheCameraColourOrTheSkyGradient) {
     EXPECT_LT(bottom.b, 40);
 }
 
+// A view whose cameras do not clear it whole (a depth-only or no clear), or that has no camera,
+// starts each frame black: nothing of the frame before shows through.
+TEST_F(PlayerFixture, AViewNoCameraClearsStartsBlack) {
+    SetUpOpen();
+    Camera* cam = camera(CameraClear::SolidColor, {1, 0, 0, 1});
+    RenderWorld::of(engine).settings().ambientLight = {1, 1, 1, 1};
+    cube({0, 0, 5}, {0, 1, 0, 1});
+    const Vec2 beside{8, kH / 2.0f};
+    frames(1);
+    ASSERT_GT(at(beside).r, 250);
+    for (CameraClear clear : {CameraClear::Depth, CameraClear::Nothing}) {
+        cam->clearFlags = clear;
+        frames(1);
+        const Rgb p = at(beside), c = at(project({0, 0, 4.5f}));
+        EXPECT_EQ(p.r + p.g + p.b, 0) << static_cast<int>(clear);
+        EXPECT_GT(c.g, 200) << static_cast<int>(clear);  // what the camera drew stays
+        cam->clearFlags = CameraClear::SolidColor;
+        frames(1);
+    }
+    cam->object().setActive(false);
+    frames(1);
+    const Rgb p = at({kW / 2.0f, kH / 2.0f});
+    EXPECT_EQ(p.r + p.g + p.b, 0);  // no camera: nothing but black
+}
+
 // Every sky pixel against the sky's formula for its view ray: the gradient by height, and the
 // sun's disc and glow where the sun stands in view; no seam where the sun's part of the sky meets
 // the rest, at the scaled view of quality 0 and the whole one of quality 1.
