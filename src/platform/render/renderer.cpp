@@ -50,10 +50,29 @@ std::vector<Material*> Renderer::ownMaterials() {
 
 int SkinnedMeshRenderer::boneMatrices(Mat4* out, int capacity) const {
     const int n = std::min({static_cast<int>(bones.size()), capacity, kMaxBones});
+    // A bone's world matrix is its parent's times its own, so a parent that came earlier in the
+    // list is not walked up to the root again.
+    links_.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const auto u = static_cast<std::size_t>(i);
         const Mat4 bind = u < bindPoses.size() ? bindPoses[u] : Mat4(1.0f);
-        out[i] = bones[u] ? bones[u]->transform().localToWorld() * bind : Mat4(1.0f);
+        const SceneObject* bone = bones[u].get();
+        if (!bone) {
+            links_[u] = {};
+            out[i] = Mat4(1.0f);
+            continue;
+        }
+        const Transform& t = bone->transform();
+        BoneLink& link = links_[u];
+        if (link.bone != bone || link.parent != t.parent()) {
+            link = {bone, t.parent(), -1, Mat4(1.0f)};
+            for (int j = 0; j < i && link.parent; ++j)
+                if (bones[static_cast<std::size_t>(j)].get() == &link.parent->object()) link.parentBone = j;
+        }
+        const int j = link.parentBone;
+        const bool viaParent = j >= 0 && link.parent && bones[static_cast<std::size_t>(j)].get() == &link.parent->object();
+        link.world = viaParent ? links_[static_cast<std::size_t>(j)].world * t.localToParent() : t.localToWorld();
+        out[i] = link.world * bind;
     }
     return n;
 }

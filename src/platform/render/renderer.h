@@ -68,6 +68,18 @@ public:
     int boneMatrices(Mat4* out, int capacity) const;
     // World-space box around the skinned mesh (the bind-pose bounds, padded, around the root).
     Bounds worldBounds() const;
+
+private:
+    // Per bone, as last seen: the bone, its parent's transform, the index of the bone that is
+    // that parent (-1: none before it) and the bone's world matrix, so that a bone's world
+    // matrix builds on its parent's.
+    struct BoneLink {
+        const SceneObject* bone = nullptr;
+        const Transform* parent = nullptr;
+        int parentBone = -1;
+        Mat4 world{1.0f};
+    };
+    mutable std::vector<BoneLink> links_;
 };
 
 // A polyline through points, e.g. a path drawn on the ground.

@@ -24,8 +24,12 @@ std::string_view nextSegment(std::string_view& path) {
 
 Transform* Transform::parent() const { return owner_.parent() ? &owner_.parent()->transform() : nullptr; }
 
+Mat4 Transform::localToParent() const {
+    return glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.0f), localScale_);
+}
+
 Mat4 Transform::localToWorld() const {
-    Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.0f), localScale_);
+    Mat4 m = localToParent();
     if (auto* p = parent()) m = p->localToWorld() * m;
     return m;
 }

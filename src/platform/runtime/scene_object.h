@@ -48,6 +48,7 @@ public:
     Vec3 right() const { return rightOf(rotation()); }
 
     Mat4 localToWorld() const;
+    Mat4 localToParent() const;  // position, rotation and scale of this transform alone
     Mat4 worldToLocal() const;
     Vec3 transformPoint(const Vec3& p) const;
     Vec3 inverseTransformPoint(const Vec3& p) const;

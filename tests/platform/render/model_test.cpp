@@ -191,6 +191,57 @@ TEST(ModelInstance, BuildsTheTreeAndTheAnimatorPlaysAndBlendsItsClips) {
     EXPECT_NEAR(angleAboutZ(spine->transform().localRotation()), 0, 0.5f);
 }
 
+// Bone matrices are each bone's world matrix times its bind pose, however the skeleton is
+// listed and after it is re-parented or its list edited between frames.
+TEST(SkinnedMeshRendererBones, PaletteFollowsTheHierarchyAsItChanges) {
+    Engine engine;
+    Scene* s = engine.newScene();
+    SceneObject* root = s->createObject("Root");
+    root->transform().setPosition({1, 2, 3});
+    root->transform().setEulerAngles({0, 30, 0});
+    SceneObject* hips = s->createObject("Hips", root);
+    hips->transform().setLocalPosition({0, 1, 0});
+    hips->transform().setLocalScale({1, 2, 1});
+    SceneObject* spine = s->createObject("Spine", hips);
+    spine->transform().setLocalPosition({0, 0.5f, 0});
+    spine->transform().setLocalEulerAngles({0, 0, 40});
+    SceneObject* head = s->createObject("Head", spine);
+    head->transform().setLocalPosition({0.2f, 0.3f, 0});
+    SceneObject* other = s->createObject("Other");
+    other->transform().setPosition({-4, 0, 0});
+    auto* skin = s->createObject("Body", root)->addComponent<SkinnedMeshRenderer>();
+    const Mat4 bind = glm::translate(Mat4(1.0f), Vec3(0, -1, 0));
+
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        Mat4 palette[SkinnedMeshRenderer::kMaxBones];
+        const int n = skin->boneMatrices(palette, SkinnedMeshRenderer::kMaxBones);
+        ASSERT_EQ(n, static_cast<int>(skin->bones.size()));
+        for (int i = 0; i < n; ++i) {
+            const SceneObject* b = skin->bones[static_cast<std::size_t>(i)].get();
+            const Mat4 want = b ? b->transform().localToWorld() * skin->bindPoses[static_cast<std::size_t>(i)] : Mat4(1.0f);
+            for (int c = 0; c < 4; ++c) EXPECT_NEAR(glm::length(palette[i][c] - want[c]), 0, 1e-4f) << "bone " << i;
+        }
+    };
+    skin->bones = {Ref<SceneObject>(hips), Ref<SceneObject>(spine), Ref<SceneObject>(head)};
+    skin->bindPoses = {bind, bind, bind};
+    check("parents first");
+    check("again, from what was linked");
+    spine->transform().setLocalEulerAngles({10, 0, -20});
+    root->transform().setPosition({0, 0, 5});
+    check("posed and moved");
+    head->setParent(hips, false);
+    check("head moved under the hips");
+    skin->bones = {Ref<SceneObject>(head), Ref<SceneObject>(spine), Ref<SceneObject>(hips)};
+    check("children first");
+    skin->bones = {Ref<SceneObject>(hips), Ref<SceneObject>(other), Ref<SceneObject>(head)};
+    check("a bone swapped for one elsewhere");
+    head->setParent(other, false);
+    check("parented to the swapped-in bone");
+    other->destroyNow();  // and the head under it
+    check("a bone gone");
+}
+
 TEST(GltfImport, ShippedModelsLoad) {
     const fs::path dir = fs::path(LONGSHOT_SOURCE_DIR) / "content" / "models";
     if (!fs::exists(dir)) GTEST_SKIP() << "no models in content/";
