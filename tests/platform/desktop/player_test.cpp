@@ -245,7 +245,6 @@ TEST_F(PlayerFixture, SkyPixelsFollowTheGradientAndTheSunsGlowForTheirRays) {
         RenderWorld::of(engine).setQualityLevel(quality);
         SetUpOpen();
         Camera* cam = camera(CameraClear::Sky, {0, 0, 0, 1});
-        cam->object().transform().setEulerAngles({-12, 0, 0});  // looking a little up
         const Color top{0.2f, 0.35f, 0.8f, 1}, horizon{0.85f, 0.75f, 0.6f, 1}, bottom{0.3f, 0.28f, 0.25f, 1};
         auto sky = std::make_shared<Material>();
         sky->setColor("_TopColor", top);
@@ -257,34 +256,40 @@ TEST_F(PlayerFixture, SkyPixelsFollowTheGradientAndTheSunsGlowForTheirRays) {
         Light* l = sun(1);
         const Vec3 towards = glm::normalize(Vec3(0.25f, 0.3f, 1));  // up and to the right
         l->object().transform().lookAt(-towards);
-        frames(1);
+        for (float pitch : {-12.0f, -65.0f}) {  // a little up, with the sun; near the top
+            SCOPED_TRACE(pitch);
+            cam->object().transform().setEulerAngles({pitch, 0, 0});
+            frames(1);
 
-        const float cosDisc = std::cos(1.5f * kDeg2Rad);
-        auto expected = [&](Vec3 d) {
-            const float hgt = d.y;
-            Vec3 rgb = hgt >= 0 ? glm::mix(Vec3(gl::linear(horizon)), Vec3(gl::linear(top)), std::pow(std::clamp(hgt, 0.0f, 1.0f), 0.6f))
-                                : glm::mix(Vec3(gl::linear(horizon)), Vec3(gl::linear(bottom)), std::clamp(-hgt * 3, 0.0f, 1.0f));
-            const float c = glm::dot(d, towards);
-            rgb += Vec3(4.0f) * std::pow(std::max(c, 0.0f), 64.0f) * 0.35f + Vec3(4.0f) * (c > cosDisc ? 1.0f : 0.0f);
-            return Vec3(out(rgb.x), out(rgb.y), out(rgb.z));
-        };
-        int checked = 0, off = 0;
-        float worst = 0;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                const Vec3 d = cam->screenPointToRay({x + 0.5f, y + 0.5f}, Vec2(kW, kH)).direction;
-                if (std::abs(std::acos(std::clamp(glm::dot(d, towards), -1.0f, 1.0f)) - 1.5f * kDeg2Rad) < 1.5f * kDeg2Rad) continue;  // the disc's edge
-                const Rgb p = at({static_cast<float>(x), static_cast<float>(y)});
-                const Vec3 e = expected(d);
-                const float diff = std::max({std::abs(p.r - e.x), std::abs(p.g - e.y), std::abs(p.b - e.z)});
-                worst = std::max(worst, diff);
-                ++checked;
-                if (diff > 3) ++off;
+            const float cosDisc = std::cos(1.5f * kDeg2Rad);
+            auto expected = [&](Vec3 d) {
+                const float hgt = d.y;
+                Vec3 rgb = hgt >= 0 ? glm::mix(Vec3(gl::linear(horizon)), Vec3(gl::linear(top)), std::pow(std::clamp(hgt, 0.0f, 1.0f), 0.6f))
+                                    : glm::mix(Vec3(gl::linear(horizon)), Vec3(gl::linear(bottom)), std::clamp(-hgt * 3, 0.0f, 1.0f));
+                const float c = glm::dot(d, towards);
+                rgb += Vec3(4.0f) * std::pow(std::max(c, 0.0f), 64.0f) * 0.35f + Vec3(4.0f) * (c > cosDisc ? 1.0f : 0.0f);
+                return Vec3(out(rgb.x), out(rgb.y), out(rgb.z));
+            };
+            int checked = 0, off = 0;
+            float worst = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const Vec3 d = cam->screenPointToRay({x + 0.5f, y + 0.5f}, Vec2(kW, kH)).direction;
+                    if (std::abs(std::acos(std::clamp(glm::dot(d, towards), -1.0f, 1.0f)) - 1.5f * kDeg2Rad) < 1.5f * kDeg2Rad) continue;  // the disc's edge
+                    const Rgb p = at({static_cast<float>(x), static_cast<float>(y)});
+                    const Vec3 e = expected(d);
+                    const float diff = std::max({std::abs(p.r - e.x), std::abs(p.g - e.y), std::abs(p.b - e.z)});
+                    worst = std::max(worst, diff);
+                    ++checked;
+                    if (diff > 3) ++off;
+                }
+            EXPECT_GT(checked, kW * kH * 9 / 10);
+            EXPECT_EQ(off, 0) << "worst difference " << worst;
+            if (pitch == -12.0f) {
+                const Rgb disc = at(project(cam->object().transform().position() + towards * 100.0f));
+                EXPECT_GT(disc.r + disc.g + disc.b, 3 * 250);
             }
-        EXPECT_GT(checked, kW * kH * 9 / 10);
-        EXPECT_EQ(off, 0) << "worst difference " << worst;
-        const Rgb disc = at(project(cam->object().transform().position() + towards * 100.0f));
-        EXPECT_GT(disc.r + disc.g + disc.b, 3 * 250);
+        }
         player.reset();
         scene = engine.newScene();
     }
