@@ -147,14 +147,20 @@ public:
         if (cap_.width != 1280 || cap_.height != 720) {
             // The renderer drew the 3D view smaller and stretched it over the window: so do we.
             glGenFramebuffers(1, &viewFbo_);
-            glGenRenderbuffers(2, viewRb_);
-            glBindRenderbuffer(GL_RENDERBUFFER, viewRb_[0]);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, cap_.width, cap_.height);
-            glBindRenderbuffer(GL_RENDERBUFFER, viewRb_[1]);
+            glGenTextures(1, &viewTex_);
+            glGenRenderbuffers(1, &viewDepth_);
+            glBindTexture(GL_TEXTURE_2D, viewTex_);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, cap_.width, cap_.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glBindRenderbuffer(GL_RENDERBUFFER, viewDepth_);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, cap_.width, cap_.height);
             glBindFramebuffer(GL_FRAMEBUFFER, viewFbo_);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, viewRb_[0]);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, viewRb_[1]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, viewTex_, 0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, viewDepth_);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
         }
         if (cap_.shadows) {
@@ -179,7 +185,7 @@ public:
         glDeleteVertexArrays(1, &skyVao_);
         if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
         if (shadowTex_) glDeleteTextures(1, &shadowTex_);
-        if (viewFbo_) glDeleteFramebuffers(1, &viewFbo_), glDeleteRenderbuffers(2, viewRb_);
+        if (viewFbo_) glDeleteFramebuffers(1, &viewFbo_), glDeleteTextures(1, &viewTex_), glDeleteRenderbuffers(1, &viewDepth_);
     }
 
     int triangles() const {
@@ -279,11 +285,17 @@ public:
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glBindVertexArray(0);
-        if (viewFbo_) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, viewFbo_);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, cap_.width, cap_.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        if (viewFbo_) {  // stretched as the renderer does, by its textured quad
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, width, height);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glUseProgram(r_.presentProgram());
+            glActiveTexture(GL_TEXTURE0 + gl::kMainUnit);
+            glBindTexture(GL_TEXTURE_2D, viewTex_);
+            glBindVertexArray(skyVao_);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glBindVertexArray(0);
         }
         glFinish();
     }
@@ -295,7 +307,7 @@ private:
     GlRenderer& r_;
     GlFrameCapture cap_;
     std::vector<Offsets> offsets_, shadowOffsets_;
-    GLuint viewFbo_ = 0, viewRb_[2] = {};
+    GLuint viewFbo_ = 0, viewTex_ = 0, viewDepth_ = 0;
     GLuint skyVao_ = 0, inst_ = 0, shadowInst_ = 0, mats_ = 0, bones_ = 0, frame_ = 0, particles_ = 0, particleVao_ = 0, shadowFbo_ = 0, shadowTex_ = 0;
 };
 

@@ -89,6 +89,7 @@ public:
     unsigned depthProgram(gl::Skinning skinning);
     unsigned effectProgram() const { return effectProgram_; }
     unsigned skyProgram() const { return skyProgram_; }
+    unsigned presentProgram() const { return presentProgram_; }  // a texture over the target (a vertex array, 4 strip vertices)
     unsigned skyDomeProgram() const { return skyDomeProgram_; }
     // The dome's vertex array, drawn as indexed triangles.
     unsigned skyDomeVao() const { return skyDomeVao_; }
