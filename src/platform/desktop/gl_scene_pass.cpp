@@ -189,8 +189,24 @@ void GlRenderer::drawOpaque() {
     batches_.clear();
     for (const Run& r : runs_) batches_.push_back({r, opaque_[static_cast<std::size_t>(r.first)].distance});
     std::sort(batches_.begin(), batches_.end(), [](const Batch& a, const Batch& b) { return a.key < b.key; });
+    // A software rasteriser only starts on a frame's triangles when they are flushed; flushing
+    // once halfway lets its threads draw the first half while this thread sets up the second.
+    // (Each flush wakes all of its threads, so more than one costs more than it brings.)
+    auto indices = [&](const Batch& b) {
+        const DrawItem& a = opaque_[static_cast<std::size_t>(b.run.first)];
+        const std::size_t n = a.subMesh >= 0 ? a.mesh->subMeshes[static_cast<std::size_t>(a.subMesh)].indexCount : a.mesh->indices.size();
+        return n * static_cast<std::size_t>(b.run.count);
+    };
+    std::size_t total = 0, done = 0;
+    if (software_)
+        for (const Batch& b : batches_) total += indices(b);
+    bool flushed = !software_;
     for (const Batch& b : batches_) {
         const DrawItem& a = opaque_[static_cast<std::size_t>(b.run.first)];
+        if (!flushed && (done += indices(b)) * 2 > total) {
+            glFlush();
+            flushed = true;
+        }
         drawBatch(a, b.run.count, static_cast<std::size_t>(b.run.first) * sizeof(Mat4), b.run.bones);
         if (capture_) captureGroup(capture_->groups, &a, nullptr, b.run, instances_, false);
     }
