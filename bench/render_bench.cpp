@@ -146,21 +146,7 @@ public:
         glBindVertexArray(0);
         if (cap_.width != 1280 || cap_.height != 720) {
             // The renderer drew the 3D view smaller and stretched it over the window: so do we.
-            glGenFramebuffers(1, &viewFbo_);
-            glGenTextures(1, &viewTex_);
-            glGenRenderbuffers(1, &viewDepth_);
-            glBindTexture(GL_TEXTURE_2D, viewTex_);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, cap_.width, cap_.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-            glBindRenderbuffer(GL_RENDERBUFFER, viewDepth_);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, cap_.width, cap_.height);
-            glBindFramebuffer(GL_FRAMEBUFFER, viewFbo_);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, viewTex_, 0);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, viewDepth_);
+            view_.resize(cap_.width, cap_.height);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
         }
         if (cap_.shadows) {
@@ -185,7 +171,7 @@ public:
         glDeleteVertexArrays(1, &skyVao_);
         if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
         if (shadowTex_) glDeleteTextures(1, &shadowTex_);
-        if (viewFbo_) glDeleteFramebuffers(1, &viewFbo_), glDeleteTextures(1, &viewTex_), glDeleteRenderbuffers(1, &viewDepth_);
+        view_.release();
     }
 
     int triangles() const {
@@ -221,7 +207,7 @@ public:
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, viewFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, view_.fbo);
         glViewport(0, 0, cap_.width, cap_.height);
         glClearColor(0.7f, 0.78f, 0.86f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -285,16 +271,9 @@ public:
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glBindVertexArray(0);
-        if (viewFbo_) {  // stretched as the renderer does, by its textured quad
+        if (view_.fbo) {  // stretched as the renderer does
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glViewport(0, 0, width, height);
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_CULL_FACE);
-            glUseProgram(r_.presentProgram());
-            glActiveTexture(GL_TEXTURE0 + gl::kMainUnit);
-            glBindTexture(GL_TEXTURE_2D, viewTex_);
-            glBindVertexArray(skyVao_);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            r_.drawStretched(view_.color, width, height);
             glBindVertexArray(0);
         }
         glFinish();
@@ -307,7 +286,7 @@ private:
     GlRenderer& r_;
     GlFrameCapture cap_;
     std::vector<Offsets> offsets_, shadowOffsets_;
-    GLuint viewFbo_ = 0, viewTex_ = 0, viewDepth_ = 0;
+    GlViewTarget view_;
     GLuint skyVao_ = 0, inst_ = 0, shadowInst_ = 0, mats_ = 0, bones_ = 0, frame_ = 0, particles_ = 0, particleVao_ = 0, shadowFbo_ = 0, shadowTex_ = 0;
 };
 

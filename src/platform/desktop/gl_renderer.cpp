@@ -49,9 +49,7 @@ GlRenderer::~GlRenderer() {
         if (a) glDeleteVertexArrays(1, &a);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
-    if (viewFbo_) glDeleteFramebuffers(1, &viewFbo_);
-    if (viewColor_) glDeleteTextures(1, &viewColor_);
-    if (viewDepth_) glDeleteRenderbuffers(1, &viewDepth_);
+    view_.release();
     if (whiteTex_) glDeleteTextures(1, &whiteTex_);
 }
 
@@ -162,25 +160,7 @@ void GlRenderer::beginFrame(RenderWorld& world) {
     scaled_ = scale < 0.999f;
     viewWidth_ = scaled_ ? std::max(1, static_cast<int>(std::lround(static_cast<float>(fbWidth_) * scale))) : fbWidth_;
     viewHeight_ = scaled_ ? std::max(1, static_cast<int>(std::lround(static_cast<float>(fbHeight_) * scale))) : fbHeight_;
-    if (scaled_ && (viewFboWidth_ != viewWidth_ || viewFboHeight_ != viewHeight_)) {
-        if (!viewFbo_) glGenFramebuffers(1, &viewFbo_);
-        if (!viewColor_) glGenTextures(1, &viewColor_);
-        if (!viewDepth_) glGenRenderbuffers(1, &viewDepth_);
-        glBindTexture(GL_TEXTURE_2D, viewColor_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, viewWidth_, viewHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glBindRenderbuffer(GL_RENDERBUFFER, viewDepth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, viewWidth_, viewHeight_);
-        glBindFramebuffer(GL_FRAMEBUFFER, viewFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, viewColor_, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, viewDepth_);
-        viewFboWidth_ = viewWidth_;
-        viewFboHeight_ = viewHeight_;
-    }
+    if (scaled_) view_.resize(viewWidth_, viewHeight_);
     counts_.viewWidth = viewWidth_;
     counts_.viewHeight = viewHeight_;
     glDisable(GL_SCISSOR_TEST);
@@ -194,7 +174,7 @@ void GlRenderer::beginFrame(RenderWorld& world) {
 }
 
 void GlRenderer::bindViewTarget() {
-    glBindFramebuffer(GL_FRAMEBUFFER, scaled_ ? viewFbo_ : 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled_ ? view_.fbo : 0);
     glViewport(0, 0, viewWidth_, viewHeight_);
 }
 
@@ -207,24 +187,55 @@ void GlRenderer::clearViewOnce() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+void GlViewTarget::resize(int w, int h) {
+    if (fbo && w == width && h == height) return;
+    if (!fbo) glGenFramebuffers(1, &fbo);
+    if (!color) glGenTextures(1, &color);
+    if (!depth) glGenRenderbuffers(1, &depth);
+    glBindTexture(GL_TEXTURE_2D, color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    width = w;
+    height = h;
+}
+
+void GlViewTarget::release() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (color) glDeleteTextures(1, &color);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    *this = {};
+}
+
+void GlRenderer::drawStretched(unsigned texture, int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    cullState_ = -1;
+    glUseProgram(presentProgram_);
+    glActiveTexture(GL_TEXTURE0 + gl::kMainUnit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDepthMask(GL_TRUE);
+}
+
 void GlRenderer::endFrame(RenderWorld&) {
     clearViewOnce();  // no camera drew
     if (scaled_) {
-        // The smaller view is stretched over the window by a textured quad: the driver's blit
-        // takes a slower general path for the same filtered stretch.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, fbWidth_, fbHeight_);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(presentProgram_);
-        glActiveTexture(GL_TEXTURE0 + gl::kMainUnit);
-        glBindTexture(GL_TEXTURE_2D, viewColor_);
-        glBindVertexArray(skyVao_);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glDepthMask(GL_TRUE);
+        drawStretched(view_.color, fbWidth_, fbHeight_);
     } else {
         // The 3D frame goes to the rasteriser now, to be drawn while the interface is built (a
         // scaled view went when the window was bound).

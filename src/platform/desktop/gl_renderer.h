@@ -55,6 +55,16 @@ struct GlFrameCapture {
     unsigned shadowTexture = 0;
 };
 
+// An offscreen picture to draw into: a colour texture (to be sampled when it is shown) with a
+// depth buffer. Needs a current GL context.
+struct GlViewTarget {
+    unsigned fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+    // Makes the target, or remakes its attachments at a new size (a no-op at the same size).
+    void resize(int w, int h);
+    void release();
+};
+
 class GlRenderer : public RenderBackEnd {
 public:
     explicit GlRenderer(GlTextureCache& textures);
@@ -89,12 +99,14 @@ public:
     unsigned depthProgram(gl::Skinning skinning);
     unsigned effectProgram() const { return effectProgram_; }
     unsigned skyProgram() const { return skyProgram_; }
-    unsigned presentProgram() const { return presentProgram_; }  // a texture over the target (a vertex array, 4 strip vertices)
     unsigned skyDomeProgram() const { return skyDomeProgram_; }
     // The dome's vertex array, drawn as indexed triangles.
     unsigned skyDomeVao() const { return skyDomeVao_; }
     int skyDomeIndexCount() const { return skyDomeIndices_; }
     unsigned whiteTexture() const { return whiteTex_; }
+    // Stretches `texture` over the bound framebuffer's `width` × `height`, bilinear: the driver's
+    // blit takes a slower general path for the same filtered stretch.
+    void drawStretched(unsigned texture, int width, int height);
     GlMeshCache& meshes() { return meshes_; }
     // Fills `out` while drawing the next frame's first camera.
     void captureNextFrame(GlFrameCapture* out) { capture_ = out; }
@@ -196,8 +208,7 @@ private:
     GlMeshCache meshes_;
     int fbWidth_ = 1280, fbHeight_ = 720;
     int viewWidth_ = 1280, viewHeight_ = 720;
-    unsigned viewFbo_ = 0, viewColor_ = 0, viewDepth_ = 0;
-    int viewFboWidth_ = 0, viewFboHeight_ = 0;
+    GlViewTarget view_;  // the 3D view below a render scale of 1
     bool scaled_ = false;
     bool viewCleared_ = false;  // this frame
     bool software_ = false;

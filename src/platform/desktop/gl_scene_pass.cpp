@@ -26,6 +26,16 @@ float distanceSquared(const Bounds& b, Vec3 p) {
     return glm::dot(d, d);
 }
 
+// The indices a draw item draws: its sub-mesh's, or the whole mesh's.
+struct IndexRange {
+    std::uint32_t first = 0, count = 0;
+};
+template <class Item>
+IndexRange indexRange(const Item& d) {
+    if (d.subMesh < 0) return {0, static_cast<std::uint32_t>(d.mesh->indices.size())};
+    const SubMesh& s = d.mesh->subMeshes[static_cast<std::size_t>(d.subMesh)];
+    return {s.firstIndex, s.indexCount};
+}
 
 }  // namespace
 
@@ -166,16 +176,11 @@ void GlRenderer::drawBatch(const DrawItem& first, int instances, std::size_t ins
     glBindTexture(GL_TEXTURE_2D, look.texture ? look.texture : whiteTex_);
     useCulling(first.doubleSided);
     GlMeshCache::bindInstances(g.vao, instanceVbo_, instanceByteOffset);
-    std::uint32_t firstIndex = 0, count = static_cast<std::uint32_t>(g.indexCount);
-    if (first.subMesh >= 0) {
-        const SubMesh& s = first.mesh->subMeshes[static_cast<std::size_t>(first.subMesh)];
-        firstIndex = s.firstIndex;
-        count = s.indexCount;
-    }
-    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                            reinterpret_cast<void*>(static_cast<std::size_t>(firstIndex) * 4), instances);
+    const IndexRange range = indexRange(first);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<std::size_t>(range.first) * 4), instances);
     ++counts_.drawCalls;
-    counts_.triangles += static_cast<int>(count / 3) * instances;
+    counts_.triangles += static_cast<int>(range.count / 3) * instances;
     counts_.meshes += instances;
 }
 
@@ -193,9 +198,7 @@ void GlRenderer::drawOpaque() {
     // once halfway lets its threads draw the first half while this thread sets up the second.
     // (Each flush wakes all of its threads, so more than one costs more than it brings.)
     auto indices = [&](const Batch& b) {
-        const DrawItem& a = opaque_[static_cast<std::size_t>(b.run.first)];
-        const std::size_t n = a.subMesh >= 0 ? a.mesh->subMeshes[static_cast<std::size_t>(a.subMesh)].indexCount : a.mesh->indices.size();
-        return n * static_cast<std::size_t>(b.run.count);
+        return std::size_t{indexRange(opaque_[static_cast<std::size_t>(b.run.first)]).count} * static_cast<std::size_t>(b.run.count);
     };
     std::size_t total = 0, done = 0;
     if (software_)
@@ -221,11 +224,9 @@ void GlRenderer::captureGroup(std::vector<GlFrameCapture::Group>& into, const Dr
     g.skinning = item ? item->skinning : caster->skinning;
     g.indexCount = static_cast<int>(g.mesh->indices.size());
     if (item) {
-        if (item->subMesh >= 0) {
-            const SubMesh& s = item->mesh->subMeshes[static_cast<std::size_t>(item->subMesh)];
-            g.firstIndex = static_cast<int>(s.firstIndex);
-            g.indexCount = static_cast<int>(s.indexCount);
-        }
+        const IndexRange range = indexRange(*item);
+        g.firstIndex = static_cast<int>(range.first);
+        g.indexCount = static_cast<int>(range.count);
         const MaterialLook& look = looks_[static_cast<std::size_t>(item->look)];
         g.kind = item->kind;
         g.program = meshProgram(item->kind, item->skinning, item->variant);
