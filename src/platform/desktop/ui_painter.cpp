@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/desktop/gl_renderer.h"
 #include "platform/render/sprite.h"
@@ -246,6 +247,31 @@ Vec2 edgePoint(Vec2 centre, Vec2 half, float angle) {
     return centre + d * std::min(tx, ty);
 }
 
+// The outline of a radial fill from `start` through `sweep` radians (negative: clockwise): the
+// rectangle's edges are straight, so the points where the sweep starts and ends and the corners
+// it passes make the exact shape, a fan of at most five triangles.
+int radialOutline(Vec2 centre, Vec2 half, float start, float sweep, Vec2 (&out)[6]) {
+    constexpr float kTwoPi = 4 * kHalfPi;
+    const float dir = sweep < 0 ? -1.0f : 1.0f, span = std::abs(sweep);
+    const float a = std::atan2(half.y, half.x);
+    const std::pair<float, Vec2> corners[4] = {{a, {half.x, half.y}},
+                                               {kTwoPi / 2 - a, {-half.x, half.y}},
+                                               {kTwoPi / 2 + a, {-half.x, -half.y}},
+                                               {kTwoPi - a, {half.x, -half.y}}};
+    std::pair<float, Vec2> passed[4];
+    int n = 0;
+    for (const auto& [angle, offset] : corners) {
+        const float t = std::fmod(std::fmod(dir * (angle - start), kTwoPi) + kTwoPi, kTwoPi);  // how far along the sweep
+        if (t > 0 && t < span) passed[n++] = {t, centre + offset};
+    }
+    std::sort(passed, passed + n, [](const auto& x, const auto& y) { return x.first < y.first; });
+    int count = 0;
+    out[count++] = edgePoint(centre, half, start);
+    for (int i = 0; i < n; ++i) out[count++] = passed[i].second;
+    out[count++] = edgePoint(centre, half, start + sweep);
+    return count;
+}
+
 }  // namespace
 
 namespace {
@@ -386,15 +412,17 @@ void UiPainter::paint(Engine& engine, ImDrawList& dl, Vec2 screen) {
                 const float starts[4] = {-kHalfPi, 0.0f, kHalfPi, 2 * kHalfPi};  // bottom, right, top, left
                 const float start = starts[std::clamp(image->fillOrigin, 0, 3)];
                 const float sweep = 4 * kHalfPi * fill * (image->fillClockwise ? -1.0f : 1.0f);
-                const int steps = std::max(2, static_cast<int>(std::ceil(64 * fill)));
-                dl.PrimReserve(steps * 3, steps + 2);
+                Vec2 outline[6];
+                const int points = radialOutline(centre, half, start, sweep, outline);
+                const int steps = points - 1;
+                dl.PrimReserve(steps * 3, points + 1);
                 const ImDrawIdx base = static_cast<ImDrawIdx>(dl._VtxCurrentIdx);
                 auto put = [&](Vec2 p) {
                     const float fx = half.x > 0 ? (p.x - r.x) / r.width : 0, fy = half.y > 0 ? (p.y - r.y) / r.height : 0;
                     dl.PrimWriteVtx(ImVec2(p.x, H - p.y), texUv(fx, fy), col);
                 };
                 put(centre);
-                for (int i = 0; i <= steps; ++i) put(edgePoint(centre, half, start + sweep * static_cast<float>(i) / steps));
+                for (int i = 0; i < points; ++i) put(outline[i]);
                 for (int i = 0; i < steps; ++i) {
                     dl.PrimWriteIdx(base);
                     dl.PrimWriteIdx(static_cast<ImDrawIdx>(base + 1 + i));

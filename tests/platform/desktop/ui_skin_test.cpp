@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/desktop/desktop.h"
@@ -119,4 +120,40 @@ TEST_F(SkinFixture, StyledButtonsShowTheirStatePictureAndShrinkWhilePressed) {
     frames(1);
     const std::uint8_t* q = &pixels[static_cast<std::size_t>(((h - 1 - 90) * w + 160) * 4)];
     EXPECT_LT(std::abs(q[0] - q[2]), 60) << "disabled is grey, not amber";
+}
+
+TEST_F(SkinFixture, RadialFillsCoverExactlyTheirSweepOfTheRectangle) {
+    const Vec2 centre{160, 90}, size{200, 120};
+    auto* image = widget<UiImage>(canvas, centre, size);
+    image->color = {0, 0, 0, 1};
+    image->type = ImageType::Filled;
+    image->fillMethod = FillMethod::Radial360;
+    struct Case {
+        float fill;
+        int origin;  // 0 bottom, 1 right, 2 top, 3 left
+        bool clockwise;
+    };
+    const Case cases[] = {{0.3f, 0, true}, {0.7f, 1, false}, {0.55f, 2, true}, {0.95f, 3, false}, {0.1f, 3, true}, {0.6f, 0, false}};
+    const float pi = 3.14159265f, starts[4] = {-pi / 2, 0, pi / 2, pi};
+    for (const Case& c : cases) {
+        image->fillAmount = c.fill;
+        image->fillOrigin = c.origin;
+        image->fillClockwise = c.clockwise;
+        frames(1);
+        const float start = starts[c.origin], dir = c.clockwise ? -1.0f : 1.0f, span = 2 * pi * c.fill;
+        const Vec2 edges[2] = {{std::cos(start), std::sin(start)}, {std::cos(start + dir * span), std::sin(start + dir * span)}};
+        int wrong = 0, checked = 0;
+        for (int x = 62; x < 258; ++x)
+            for (int y = 32; y < 148; ++y) {
+                const Vec2 d = Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f) - centre;
+                bool nearEdge = std::hypot(d.x, d.y) < 3;
+                for (const Vec2& e : edges)
+                    nearEdge = nearEdge || (d.x * e.x + d.y * e.y > 0 && std::abs(d.x * e.y - d.y * e.x) < 2);
+                if (nearEdge) continue;
+                const float t = std::fmod(std::fmod(dir * (std::atan2(d.y, d.x) - start), 2 * pi) + 2 * pi, 2 * pi);
+                wrong += (t < span) != (lum(x, y) < 128);
+                ++checked;
+            }
+        EXPECT_EQ(wrong, 0) << "fill " << c.fill << " from " << c.origin << (c.clockwise ? " clockwise" : " anticlockwise") << ", of " << checked;
+    }
 }
