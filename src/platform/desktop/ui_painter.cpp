@@ -157,6 +157,7 @@ std::vector<TextRun> parseRichText(std::string_view text, Color base, float size
 
 void UiPainter::addFonts(ImFontAtlas& atlas, std::string& notice) {
     faces_.clear();
+    layouts_.clear();  // their words name the fonts
     ImFontConfig cfg;
     cfg.OversampleH = 2;
     cfg.OversampleV = 1;
@@ -310,6 +311,80 @@ void UiPainter::drawSliced(ImDrawList& dl, float H, const ScreenRect& r, const S
     dl.PopTextureID();
 }
 
+bool UiPainter::layOut(const TextKey& key, std::vector<PlacedWord>& out) const {
+    out.clear();
+    const float textScale = key.textScale;
+    std::vector<TextRun> runs = key.richText ? parseRichText(key.text, key.color, key.baseSize)
+                                             : std::vector<TextRun>{{key.text, key.color, key.baseSize, false}};
+    if (key.bold)
+        for (TextRun& run : runs) run.bold = true;
+    // Words with their run, wrapped at the rectangle's width.
+    std::vector<Piece> pieces;
+    for (std::size_t ri = 0; ri < runs.size(); ++ri) {
+        const TextRun& run = runs[ri];
+        ImFont* font = pick(run.size * textScale, run.bold);
+        if (!font) return false;
+        std::size_t s = 0;
+        while (s < run.text.size()) {
+            if (run.text[s] == '\n') {
+                pieces.push_back({"", ri, 0, true});
+                ++s;
+                continue;
+            }
+            std::size_t e = s;
+            while (e < run.text.size() && run.text[e] != ' ' && run.text[e] != '\n') ++e;
+            while (e < run.text.size() && run.text[e] == ' ') ++e;
+            const std::string w = run.text.substr(s, e - s);
+            pieces.push_back({w, ri, font->CalcTextSizeA(run.size * textScale, FLT_MAX, 0, w.c_str()).x, false});
+            s = e;
+        }
+    }
+    struct Line {
+        std::vector<std::size_t> items;
+        float width = 0, height = 0;
+    };
+    std::vector<Line> lines(1);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        if (p.newline) {
+            if (lines.back().height == 0) lines.back().height = runs[p.run].size * textScale * 1.15f;
+            lines.emplace_back();
+            continue;
+        }
+        if (!lines.back().items.empty() && lines.back().width + p.width > key.width + 0.5f) lines.emplace_back();
+        lines.back().items.push_back(i);
+        lines.back().width += p.width;
+        lines.back().height = std::max(lines.back().height, runs[p.run].size * textScale * 1.15f);
+    }
+    float total = 0;
+    for (auto& l : lines) total += l.height;
+    const int column = key.alignment % 3, row = key.alignment / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    float y = row == 0 ? 0 : row == 1 ? (key.height - total) * 0.5f : key.height - total;
+    for (auto& l : lines) {
+        // Trailing spaces don't push a line off its alignment.
+        float width = l.width;
+        if (!l.items.empty()) {
+            const Piece& last = pieces[l.items.back()];
+            std::string trimmed = last.text;
+            while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+            const TextRun& run = runs[last.run];
+            width -= last.width - pick(run.size * textScale, run.bold)->CalcTextSizeA(run.size * textScale, FLT_MAX, 0, trimmed.c_str()).x;
+        }
+        float x = column == 0 ? 0 : column == 1 ? (key.width - width) * 0.5f : key.width - width;
+        for (std::size_t idx : l.items) {
+            const Piece& p = pieces[idx];
+            const TextRun& run = runs[p.run];
+            const float px = run.size * textScale;
+            // Smaller runs sit on the line's baseline.
+            const float drop = l.height / 1.15f - px;
+            out.push_back({pick(px, run.bold), px, Vec2(x, y + drop), p.text, run.color});
+            x += p.width;
+        }
+        y += l.height;
+    }
+    return true;
+}
+
 void UiPainter::paint(Engine& engine, ImDrawList& dl, Vec2 screen) {
     UiSystem& ui = UiSystem::of(engine);
     const float H = screen.y;
@@ -448,95 +523,41 @@ void UiPainter::paint(Engine& engine, ImDrawList& dl, Vec2 screen) {
         if (!text) continue;
         const UiTextStyle* ts = theme && !text->style.empty() ? theme->text(text->style, &text->object()) : nullptr;
         const float textScale = scale * press;
-        float baseSize = static_cast<float>(text->fontSize);
+        TextKey key{text->text, text->richText, color, static_cast<float>(text->fontSize), textScale, r.width, r.height,
+                    static_cast<int>(text->alignment), false};
         if (ts) {
-            color = mul(color, ts->color);
-            if (ts->size > 0) baseSize = ts->size;
+            key.color = mul(color, ts->color);
+            if (ts->size > 0) key.baseSize = ts->size;
+            key.bold = ts->bold;
         }
-        std::vector<TextRun> runs = text->richText ? parseRichText(text->text, color, baseSize)
-                                                   : std::vector<TextRun>{{text->text, color, baseSize, false}};
-        if (ts && ts->bold)
-            for (TextRun& run : runs) run.bold = true;
-        // Words with their run, wrapped at the rectangle's width.
-        std::vector<Piece> pieces;
-        for (std::size_t ri = 0; ri < runs.size(); ++ri) {
-            const TextRun& run = runs[ri];
-            ImFont* font = pick(run.size * textScale, run.bold);
-            if (!font) return;
-            std::size_t s = 0;
-            while (s < run.text.size()) {
-                if (run.text[s] == '\n') {
-                    pieces.push_back({"", ri, 0, true});
-                    ++s;
-                    continue;
-                }
-                std::size_t e = s;
-                while (e < run.text.size() && run.text[e] != ' ' && run.text[e] != '\n') ++e;
-                while (e < run.text.size() && run.text[e] == ' ') ++e;
-                const std::string w = run.text.substr(s, e - s);
-                pieces.push_back({w, ri, font->CalcTextSizeA(run.size * textScale, FLT_MAX, 0, w.c_str()).x, false});
-                s = e;
-            }
+        // The words' places are worked out again only when what they depend on changes.
+        TextLayout& layout = layouts_[text];
+        layout.frame = frame_;
+        if (!(layout.valid && layout.key == key)) {
+            layout.key = key;
+            layout.valid = layOut(key, layout.words);
+            if (!layout.valid) return;  // no font
         }
-        struct Line {
-            std::vector<std::size_t> items;
-            float width = 0, height = 0;
-        };
-        std::vector<Line> lines(1);
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const Piece& p = pieces[i];
-            if (p.newline) {
-                if (lines.back().height == 0) lines.back().height = runs[p.run].size * textScale * 1.15f;
-                lines.emplace_back();
-                continue;
-            }
-            if (!lines.back().items.empty() && lines.back().width + p.width > r.width + 0.5f) lines.emplace_back();
-            lines.back().items.push_back(i);
-            lines.back().width += p.width;
-            lines.back().height = std::max(lines.back().height, runs[p.run].size * textScale * 1.15f);
-        }
-        float total = 0;
-        for (auto& l : lines) total += l.height;
-        const int al = static_cast<int>(text->alignment);
-        const int column = al % 3, row = al / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
         // Outline and shadow go under the glyphs, in the glyphs' own opacity.
         const float outlineWidth = ts ? ts->outline.width * textScale : 0;
         const bool outlined = ts && outlineWidth > 0 && ts->outline.color.a > 0;
         const bool shadowed = ts && ts->shadowColor.a > 0;
         auto under = [&](const Color& c, float alpha) { return toImColor(Color{c.r, c.g, c.b, c.a * alpha}); };
-        float y = a.y + (row == 0 ? 0 : row == 1 ? (r.height - total) * 0.5f : r.height - total);
-        for (auto& l : lines) {
-            // Trailing spaces don't push a line off its alignment.
-            float width = l.width;
-            if (!l.items.empty()) {
-                const Piece& last = pieces[l.items.back()];
-                std::string trimmed = last.text;
-                while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-                const TextRun& run = runs[last.run];
-                width -= last.width - pick(run.size * textScale, run.bold)->CalcTextSizeA(run.size * textScale, FLT_MAX, 0, trimmed.c_str()).x;
+        for (const PlacedWord& w : layout.words) {
+            const ImVec2 at(std::round(a.x + w.offset.x), std::round(a.y + w.offset.y));
+            if (shadowed) {
+                const Vec2 o = ts->shadowOffset * textScale;
+                dl.AddText(w.font, w.px, ImVec2(at.x + o.x, at.y - o.y), under(ts->shadowColor, w.color.a), w.text.c_str());
             }
-            float x = a.x + (column == 0 ? 0 : column == 1 ? (r.width - width) * 0.5f : r.width - width);
-            for (std::size_t idx : l.items) {
-                const Piece& p = pieces[idx];
-                const TextRun& run = runs[p.run];
-                const float px = run.size * textScale;
-                // Smaller runs sit on the line's baseline.
-                const float drop = l.height / 1.15f - px;
-                ImFont* font = pick(px, run.bold);
-                const ImVec2 at(std::round(x), std::round(y + drop));
-                if (shadowed) {
-                    const Vec2 o = ts->shadowOffset * textScale;
-                    dl.AddText(font, px, ImVec2(at.x + o.x, at.y - o.y), under(ts->shadowColor, run.color.a), p.text.c_str());
-                }
-                if (outlined)
-                    for (Vec2 d : kOutlineDirections)
-                        dl.AddText(font, px, ImVec2(at.x + d.x * outlineWidth, at.y - d.y * outlineWidth), under(ts->outline.color, run.color.a), p.text.c_str());
-                dl.AddText(font, px, at, toImColor(run.color), p.text.c_str());
-                x += p.width;
-            }
-            y += l.height;
+            if (outlined)
+                for (Vec2 d : kOutlineDirections)
+                    dl.AddText(w.font, w.px, ImVec2(at.x + d.x * outlineWidth, at.y - d.y * outlineWidth), under(ts->outline.color, w.color.a), w.text.c_str());
+            dl.AddText(w.font, w.px, at, toImColor(w.color), w.text.c_str());
         }
     }
+    // Texts that were not drawn this frame (hidden or gone) forget their layout.
+    std::erase_if(layouts_, [&](const auto& entry) { return entry.second.frame != frame_; });
+    ++frame_;
 }
 
 }  // namespace longshot

@@ -4,8 +4,10 @@
 // tags, buttons in their current state and group opacity, and the theme's styles (9-sliced
 // pictures with shadows and outlines, button pictures per state with a press scale, outlined
 // and shadowed texts).
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/engine.h"
@@ -16,10 +18,12 @@ struct ImDrawList;
 struct ImFontAtlas;
 struct ImFont;
 
+
 namespace longshot {
 
 class GlTextureCache;
 class Sprite;
+class UiText;
 
 // A stretch of text with one look, from rich-text markup.
 struct TextRun {
@@ -62,8 +66,36 @@ private:
         float size;
         bool bold;
     };
+    // What a text's layout depends on (in pixels, with its style applied).
+    struct TextKey {
+        std::string text;
+        bool richText = false;
+        Color color{};
+        float baseSize = 0, textScale = 1, width = 0, height = 0;
+        int alignment = 0;
+        bool bold = false;
+        bool operator==(const TextKey&) const = default;
+    };
+    // A word in its font and colour, from the top-left corner of its text's rectangle.
+    struct PlacedWord {
+        ImFont* font;
+        float px;
+        Vec2 offset;
+        std::string text;
+        Color color;
+    };
+    struct TextLayout {
+        TextKey key;
+        bool valid = false;
+        std::uint64_t frame = 0;
+        std::vector<PlacedWord> words;
+    };
+    // Words wrapped at the rectangle's width and aligned in it; false without a font.
+    bool layOut(const TextKey& key, std::vector<PlacedWord>& out) const;
     GlTextureCache& textures_;
     std::vector<Face> faces_;
+    std::unordered_map<const UiText*, TextLayout> layouts_;
+    std::uint64_t frame_ = 0;
 };
 
 }  // namespace longshot

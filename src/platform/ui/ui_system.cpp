@@ -1,6 +1,7 @@
 #include "platform/ui/ui_system.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -47,7 +48,8 @@ void prune(std::vector<Ref<T>>& list) {
 // Where an object's component comes in a depth-first walk of the engine's scenes: the scene's
 // place, the sibling index of each object from the root down, then the component's place on its
 // object. Comparing these as sequences gives the walk's order (parents before children).
-void placeOf(int scene, const Component& c, std::vector<int>& out) {
+// `siblings` remembers the objects already placed, for a scene's roots may be many.
+void placeOf(int scene, const Component& c, std::vector<int>& out, std::unordered_map<const SceneObject*, int>& siblings) {
     const SceneObject& o = c.object();
     const auto& comps = o.components();
     int own = 0;
@@ -56,7 +58,11 @@ void placeOf(int scene, const Component& c, std::vector<int>& out) {
     const std::size_t start = out.size();
     // Below every sibling index: an object's own components come before its children.
     out.push_back(own - (1 << 30));
-    for (const SceneObject* p = &o; p; p = p->parent()) out.push_back(p->transform().siblingIndex());
+    for (const SceneObject* p = &o; p; p = p->parent()) {
+        auto [it, added] = siblings.try_emplace(p, 0);
+        if (added) it->second = p->transform().siblingIndex();
+        out.push_back(it->second);
+    }
     out.push_back(scene);
     std::reverse(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
 }
@@ -76,6 +82,7 @@ std::vector<UiGraphic*> UiSystem::drawList() const {
     const std::vector<Scene*> scenes = engine_.scenes();
     std::vector<Item> items;
     std::vector<int> places;
+    std::unordered_map<const SceneObject*, int> siblings;
     for (const Ref<UiGraphic>& ref : graphics_) {
         UiGraphic* g = ref.get();
         const SceneObject& o = g->object();
@@ -85,7 +92,7 @@ std::vector<UiGraphic*> UiSystem::drawList() const {
         const Canvas* c = o.getComponentInParent<Canvas>();
         if (!c || !c->enabled()) continue;
         const std::size_t at = places.size();
-        placeOf(static_cast<int>(scene - scenes.begin()), *g, places);
+        placeOf(static_cast<int>(scene - scenes.begin()), *g, places, siblings);
         items.push_back({g, c->sortingOrder, at, places.size() - at});
     }
     auto walkOrder = [&](const Item& a, const Item& b) {

@@ -157,3 +157,46 @@ TEST_F(SkinFixture, RadialFillsCoverExactlyTheirSweepOfTheRectangle) {
         EXPECT_EQ(wrong, 0) << "fill " << c.fill << " from " << c.origin << (c.clockwise ? " clockwise" : " anticlockwise") << ", of " << checked;
     }
 }
+
+TEST_F(SkinFixture, ATextIsLaidOutAgainWhenAnythingItDependsOnChanges) {
+    auto* text = widget<UiText>(canvas, {160, 90}, {300, 60});
+    text->color = {0, 0, 0, 1};
+    text->fontSize = 24;
+    text->alignment = TextAnchor::MiddleLeft;
+    // Dark pixels in the left and right halves of the text's rectangle.
+    auto ink = [&] {
+        std::pair<int, int> n{0, 0};
+        for (int x = 10; x < 310; ++x)
+            for (int y = 60; y < 120; ++y)
+                if (lum(x, y) < 128) (x < 160 ? n.first : n.second) += 1;
+        return n;
+    };
+    text->text = "II";
+    frames(2);
+    const auto narrow = ink();
+    EXPECT_GT(narrow.first, 0);
+    EXPECT_EQ(narrow.second, 0);
+
+    text->text = "WWWW WWWW WWWW";
+    frames(1);
+    EXPECT_GT(ink().second, 0) << "the new words, not the old ones";
+
+    text->text = "II";
+    text->alignment = TextAnchor::MiddleRight;
+    frames(1);
+    EXPECT_EQ(ink().first, 0) << "moved to the right";
+    EXPECT_GT(ink().second, 0);
+
+    text->color = {1, 1, 1, 1};
+    frames(1);
+    EXPECT_EQ(ink().second, 0) << "white on white";
+
+    text->color = {0, 0, 0, 1};
+    text->object().setActive(false);
+    frames(1);
+    EXPECT_EQ(ink().second, 0) << "hidden";
+    text->object().setActive(true);
+    text->fontSize = 48;
+    frames(1);
+    EXPECT_GT(ink().second, narrow.first * 2) << "bigger";
+}
