@@ -293,6 +293,7 @@ bool DesktopPlayer::Impl::open(std::string& error) {
         }
     }
     io.Fonts->ClearTexData();  // its pixels live on in the GL texture; glyphs and UVs stay
+    io.Fonts->ClearInputData();  // the font files read to bake it, some 4 MB
 
     auto r = std::make_unique<GlRenderer>(*textures);
     if (!r->init(error)) return false;

@@ -119,7 +119,15 @@ struct PhysicsWorld::Impl {
     };
 
     Engine& engine;
-    btDefaultCollisionConfiguration config;
+    // Pools for a mission's contacts: a quarter of the library's default (which fills 3.6 MB up
+    // front); past them contacts are allocated one by one, as the library does by default.
+    static btDefaultCollisionConstructionInfo poolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+        return info;
+    }
+    btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
