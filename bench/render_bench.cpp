@@ -10,8 +10,10 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -63,6 +65,20 @@ struct Session {
     }
 };
 
+// CPU time of every thread of the process per frame, in ms: the rasteriser's threads as well
+// as the main one, so the whole work of a frame, which the wall time hides behind its threads.
+class AllThreadsCpu {
+public:
+    AllThreadsCpu() : start_(std::clock()) {}
+    void report(benchmark::State& state) const {
+        state.counters["cpuAllMs"] = 1000.0 * static_cast<double>(std::clock() - start_) / CLOCKS_PER_SEC /
+                                     static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    }
+
+private:
+    std::clock_t start_;
+};
+
 void counters(benchmark::State& state, const GlRenderer::Counts& c) {
     state.counters["draws"] = c.drawCalls;
     state.counters["triangles"] = c.triangles;
@@ -82,10 +98,12 @@ void BM_LevelScene(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    const AllThreadsCpu cpu;
     for (auto _ : state) {
         s.player->step(1 / 60.0f);
         glFinish();  // the frame is drawn, not only queued
     }
+    cpu.report(state);
     counters(state, s.gl->counts());
     state.SetLabel(s.label(quality) + (hud ? ", HUD" : ""));
     // LONGSHOT_BENCH_SHOTS=dir: the picture of each case, to see what was measured.
@@ -303,7 +321,9 @@ void BM_BareReference(benchmark::State& state) {
     s.player->step(1 / 60.0f);
     glFinish();
     Bare bare(*s.gl, std::move(cap));
+    const AllThreadsCpu cpu;
     for (auto _ : state) bare.draw(1280, 720);
+    cpu.report(state);
     state.counters["draws"] = bare.draws();
     state.counters["triangles"] = bare.triangles();
     state.SetLabel(s.label(quality) + ", bare");
