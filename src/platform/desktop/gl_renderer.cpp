@@ -233,13 +233,12 @@ void GlRenderer::drawStretched(unsigned texture, int width, int height) {
 
 void GlRenderer::endFrame(RenderWorld&) {
     clearViewOnce();  // no camera drew
+    // The interface is drawn after this into the same pass of the rasteriser: the halfway flush of
+    // the opaque meshes already keeps its threads busy, and a flush here would cost them a pass of
+    // their own (their wake-up and their barrier) for the little painting the interface does.
     if (scaled_) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         drawStretched(view_.color, fbWidth_, fbHeight_);
-    } else {
-        // The 3D frame goes to the rasteriser now, to be drawn while the interface is built (a
-        // scaled view went when the window was bound).
-        glFlush();
     }
     glBindVertexArray(0);
     glUseProgram(0);
