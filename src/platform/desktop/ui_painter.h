@@ -18,7 +18,6 @@ struct ImDrawList;
 struct ImFontAtlas;
 struct ImFont;
 
-
 namespace longshot {
 
 class GlTextureCache;
