@@ -233,9 +233,10 @@ void GlRenderer::drawStretched(unsigned texture, int width, int height) {
 
 void GlRenderer::endFrame(RenderWorld&) {
     clearViewOnce();  // no camera drew
-    // The interface is drawn after this into the same pass of the rasteriser: the halfway flush of
-    // the opaque meshes already keeps its threads busy, and a flush here would cost them a pass of
-    // their own (their wake-up and their barrier) for the little painting the interface does.
+    // The interface follows in the pass that draws to the window (the stretch of a scaled view, or
+    // the second half of the 3D frame): the halfway flush of the opaque meshes keeps the
+    // rasteriser's threads busy, and a flush here would cost them a pass of their own (their
+    // wake-up and their barrier) for the little painting the interface does.
     if (scaled_) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         drawStretched(view_.color, fbWidth_, fbHeight_);
