@@ -271,6 +271,8 @@ void GlRenderer::drawCamera(RenderWorld& world, Camera& camera) {
         capture_->shadowFilter = world.quality().softShadows ? GL_LINEAR : GL_NEAREST;
     }
     if (shadowsThisCamera_) renderShadowMap(world, v);
+    arrangeView();
+    awaitShadowMap();
     const bool sky = clear(world, camera);
     drawOpaque();
     if (sky) drawSky(world, v);

@@ -176,6 +176,10 @@ private:
     void chooseLights(RenderWorld& world, const View& v);
     void setUpShadowView(RenderWorld& world, const View& v);
     void collectDrawables(RenderWorld& world, const View& v);
+    // The view's draws in order and their instance matrices uploaded (after collectDrawables).
+    void arrangeView();
+    // Waits until the shadow map sent to a software rasteriser is drawn (a no-op otherwise).
+    void awaitShadowMap();
     void renderShadowMap(RenderWorld& world, const View& v);
     // The clear; true when the sky is to be drawn (after the opaque meshes, where they left the
     // far plane, so its pixels are only shaded where nothing covers them).
@@ -237,6 +241,7 @@ private:
     // queues more than one frame (a software rasteriser would otherwise buffer dozens, with
     // their memory and their input lag).
     void* lastFrameDone_ = nullptr;
+    void* shadowMapDone_ = nullptr;  // software rasteriser: the fence after the shadow map's draws
     std::vector<DrawItem> opaque_, transparent_;
     struct Batch {
         Run run;

@@ -129,7 +129,9 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
             (look.transparent ? transparent_ : opaque_).push_back(item);
         }
     }
+}
 
+void GlRenderer::arrangeView() {
     // Opaque: by shader, then material, then mesh; the depth test does the rest.
     std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.kind != b.kind) return a.kind < b.kind;

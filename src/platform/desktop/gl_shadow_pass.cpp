@@ -110,8 +110,25 @@ void GlRenderer::renderShadowMap(RenderWorld& world, const View&) {
     }
     counts_.shadowCasters = static_cast<int>(casters_.size());
     glDisable(GL_POLYGON_OFFSET_FILL);
+    // On a software rasteriser, the first draw that reads a texture still being drawn makes the
+    // driver finish everything queued, the view's clear with it, which then costs a rasteriser
+    // pass of its own (0.8 ms a frame at quality 1 here). So the map is sent to the rasteriser
+    // now and waited for before the view gets anything (awaitShadowMap); the view's draw list
+    // is put in order meanwhile.
+    if (software_) {
+        shadowMapDone_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
+    }
     bindViewTarget();
     counts_.shadows = true;
+}
+
+void GlRenderer::awaitShadowMap() {
+    if (!shadowMapDone_) return;
+    auto fence = static_cast<GLsync>(shadowMapDone_);
+    glClientWaitSync(fence, 0, 1'000'000'000);  // at most a second
+    glDeleteSync(fence);
+    shadowMapDone_ = nullptr;
 }
 
 }  // namespace longshot
