@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/desktop/gl_renderer.h"
 #include "platform/render/light.h"
@@ -122,8 +123,15 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
             if (lit && receives) features |= gl::kShadows;
             const unsigned variant = gl::meshVariant(features, lit && lightsReach(world_) ? static_cast<int>(lights_.size()) : 0);
             // Opaque runs go near to far by their far side, so the depth test spares the pixels
-            // that nearer things already cover; blended ones far to near by their centre.
-            const float key = look.transparent ? distance : distance + glm::length(world_.extents());
+            // that nearer things already cover; blended ones far to near by their centre. On a
+            // software rasteriser, the ground under the camera (a box that spans its position)
+            // goes first when its pixels are cheap, without the shadow lookup: it fills much of
+            // the view, and drawn last it would be the rasteriser's whole tail after the main
+            // thread is done; the rasteriser's threads start on it instead while the rest is set
+            // up. With the lookup, the things standing on it spare more than that brings.
+            const bool ground = software_ && !(variant & gl::kShadows) && std::abs(v.position.x - world_.centre().x) <= world_.extents().x &&
+                                std::abs(v.position.z - world_.centre().z) <= world_.extents().z;
+            const float key = look.transparent ? distance : ground ? 0.0f : distance + glm::length(world_.extents());
             DrawItem item{look.kind, look.doubleSided || mesh.doubleSided, skinning, variant, m, &mesh, &meshRef,
                           mesh.subMeshes.empty() ? -1 : s, matrix, bones, palette, li, key};
             (look.transparent ? transparent_ : opaque_).push_back(item);
