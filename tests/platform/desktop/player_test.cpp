@@ -364,6 +364,39 @@ TEST_F(PlayerFixture, ClosedAndOpenCastersThrowSunShadowsWhicheverWayTheyFace) {
     for (float x : {-3.0f, 0.0f, 3.0f}) EXPECT_LT(at(project({x, 0, reach})).r, lit - 40) << "caster at x " << x;
 }
 
+// The ground under the camera is the rasteriser's tail when drawn by its far side; without the
+// shadow lookup it goes first, with it after what stands on it.
+TEST_F(PlayerFixture, TheGroundUnderTheCameraGoesFirstUnlessItReadsTheShadowMap) {
+    RenderWorld::of(engine).setQualityLevel(0);
+    SetUpOpen();
+    Camera* cam = camera(CameraClear::SolidColor, {0, 0, 0, 1});
+    cam->object().transform().setPosition({0, 2, -6});
+    cam->object().transform().setEulerAngles({15, 0, 0});
+    MeshRenderer* ground = cube({0, -0.5f, 0}, {0.4f, 0.6f, 0.3f, 1}, "Ground");
+    ground->object().transform().setLocalScale({60, 1, 60});
+    for (float x : {-2.0f, 0.0f, 2.0f}) cube({x, 0.5f, 2}, {0.8f, 0.5f, 0.3f, 1});
+    Light* light = sun(0.8f);
+    light->shadows = true;
+    light->object().transform().setEulerAngles({50, 20, 0});
+    auto* gl = dynamic_cast<GlRenderer*>(RenderWorld::of(engine).backEnd());
+    ASSERT_NE(gl, nullptr);
+    ASSERT_TRUE(gl->softwareRasteriser());
+    for (int quality : {0, 1}) {
+        SCOPED_TRACE(quality);
+        RenderWorld::of(engine).setQualityLevel(quality);
+        GlFrameCapture cap;
+        gl->captureNextFrame(&cap);
+        frames(1);
+        ASSERT_EQ(gl->counts().shadows, quality == 1);
+        std::vector<const GlFrameCapture::Group*> opaque;
+        for (const auto& g : cap.groups)
+            if (!g.blended) opaque.push_back(&g);
+        ASSERT_EQ(opaque.size(), 4u);
+        auto isGround = [](const GlFrameCapture::Group* g) { return g->instances.size() == 1 && g->instances[0][0][0] > 50; };
+        EXPECT_TRUE(isGround(quality == 0 ? opaque.front() : opaque.back()));
+    }
+}
+
 TEST_F(PlayerFixture, FiguresSharingAMeshShareADrawEachInItsOwnPose) {
     SetUpOpen();
     Camera* cam = camera(CameraClear::SolidColor, {0, 0, 0, 1});
