@@ -186,6 +186,7 @@ TEST_F(PlayerFixture, TheSettingsFilesQualityIsTheLevelDrawn) {
         }
         player.reset();
     }
+    std::filesystem::remove(scratch() / "settings");  // the later tests choose their own levels
 }
 
 TEST_F(PlayerFixture, ClearsToTheCameraColourOrTheSkyGradient) {
