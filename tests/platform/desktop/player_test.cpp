@@ -381,7 +381,7 @@ TEST_F(PlayerFixture, TheGroundUnderTheCameraGoesFirstUnlessItReadsTheShadowMap)
     light->object().transform().setEulerAngles({50, 20, 0});
     auto* gl = dynamic_cast<GlRenderer*>(RenderWorld::of(engine).backEnd());
     ASSERT_NE(gl, nullptr);
-    ASSERT_TRUE(gl->softwareRasteriser());
+    if (!gl->softwareRasteriser()) GTEST_SKIP() << "the order holds for a software rasteriser only";
     for (int quality : {0, 1}) {
         SCOPED_TRACE(quality);
         RenderWorld::of(engine).setQualityLevel(quality);
