@@ -48,6 +48,7 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
     bones_.clear();
     looks_.clear();
     lookKeys_.clear();
+    const bool softShadows = world.quality().softShadows;
     for (Renderer* r : world.renderers()) {
         if (!(v.mask & (1u << (r->object().layer & 31)))) continue;
         auto* mr = dynamic_cast<MeshRenderer*>(r);
@@ -120,7 +121,7 @@ void GlRenderer::collectDrawables(RenderWorld& world, const View& v) {
             const MaterialLook& look = looks_[static_cast<std::size_t>(li)];
             const bool lit = look.kind == gl::ShaderKind::Lit || look.kind == gl::ShaderKind::LitCutout;
             unsigned features = look.texture ? gl::kTextured : 0u;
-            if (lit && receives) features |= gl::kShadows;
+            if (lit && receives) features |= softShadows ? gl::kShadows | gl::kSoftShadows : gl::kShadows;
             const unsigned variant = gl::meshVariant(features, lit && lightsReach(world_) ? static_cast<int>(lights_.size()) : 0);
             // Opaque runs go near to far by their far side, so the depth test spares the pixels
             // that nearer things already cover; blended ones far to near by their centre. On a

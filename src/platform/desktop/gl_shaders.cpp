@@ -91,10 +91,13 @@ namespace {
 
 std::string header(unsigned variant) {
     std::string s = "#version 330 core\n";
-    if (variant >= kGeneralVariant) return s + "#define SHADOWS 1\n#define TEXTURED 1\n#define LIGHT_COUNT int(uCounts.x + 0.5)\n";
+    // SOFT_SHADOWS: 1 four taps, 0 one, -1 as the frame says.
+    if (variant >= kGeneralVariant)
+        return s + "#define SHADOWS 1\n#define SOFT_SHADOWS -1\n#define TEXTURED 1\n#define LIGHT_COUNT int(uCounts.x + 0.5)\n";
     s += (variant & kShadows) ? "#define SHADOWS 1\n" : "#define SHADOWS 0\n";
+    s += (variant & kSoftShadows) ? "#define SOFT_SHADOWS 1\n" : "#define SOFT_SHADOWS 0\n";
     s += (variant & kTextured) ? "#define TEXTURED 1\n" : "#define TEXTURED 0\n";
-    s += "#define LIGHT_COUNT " + std::to_string(variant / 4) + "\n";
+    s += "#define LIGHT_COUNT " + std::to_string(variant / kFeatureBits) + "\n";
     return s;
 }
 
@@ -167,10 +170,16 @@ float sunShadow() {
     vec3 p = vShadow.xyz * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float z = p.z - uShadowParams.z;
+#if SOFT_SHADOWS == 0
+    return texture(uShadowMap, vec3(p.xy, z));
+#else
+#if SOFT_SHADOWS < 0
     if (uShadowParams.y < 0.5) return texture(uShadowMap, vec3(p.xy, z));
+#endif
     float t = uShadowParams.x * 1.5;
     return 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-t, -t), z)) + texture(uShadowMap, vec3(p.xy + vec2(t, -t), z)) +
                    texture(uShadowMap, vec3(p.xy + vec2(-t, t), z)) + texture(uShadowMap, vec3(p.xy + vec2(t, t), z)));
+#endif
 }
 #endif
 void main() {

@@ -58,12 +58,16 @@ inline constexpr int kSkinnings = 3;
 // branch and reads a uniform array by a loop counter lane by lane, so each draw gets a program
 // with only the work it can need: the shadow lookup when the sun casts shadows this frame, the
 // texture fetch for textured materials, and the light loop unrolled over the view's lights (none
-// for meshes that no point, spot or second directional light reaches). The general program
-// keeps every part with run-time checks and gives the same picture.
-enum Feature : unsigned { kShadows = 1, kTextured = 2 };
-inline constexpr unsigned kVariants = 4 * (kMaxLights + 1) + 1;
+// for meshes that no point, spot or second directional light reaches). The shadow lookup is
+// either the one tap of hard shadows or the four of soft ones (kSoftShadows, with kShadows).
+// The general program keeps every part with run-time checks and gives the same picture.
+enum Feature : unsigned { kShadows = 1, kTextured = 2, kSoftShadows = 4 };
+inline constexpr unsigned kFeatureBits = 8;
+inline constexpr unsigned kVariants = kFeatureBits * (kMaxLights + 1) + 1;
 inline constexpr unsigned kGeneralVariant = kVariants - 1;
-constexpr unsigned meshVariant(unsigned features, int lights) { return (features & 3u) + 4u * static_cast<unsigned>(lights); }
+constexpr unsigned meshVariant(unsigned features, int lights) {
+    return (features & (kFeatureBits - 1)) + kFeatureBits * static_cast<unsigned>(lights);
+}
 
 // The mesh program's sources for a kind, static or skinned, of a variant.
 std::string meshVertexShader(ShaderKind kind, Skinning skinning, unsigned variant = kGeneralVariant);

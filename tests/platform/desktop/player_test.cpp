@@ -365,6 +365,40 @@ TEST_F(PlayerFixture, ClosedAndOpenCastersThrowSunShadowsWhicheverWayTheyFace) {
     for (float x : {-3.0f, 0.0f, 3.0f}) EXPECT_LT(at(project({x, 0, reach})).r, lit - 40) << "caster at x " << x;
 }
 
+// Hard shadows (quality 1) step from lit to shadowed; soft ones (quality 2) fade over a few
+// texels of the map, so pixels along the edge lie in between. (The camera is low: a texel of the
+// map is about 2 pixels across.)
+TEST_F(PlayerFixture, SoftShadowsFadeAtTheirEdgesAndHardOnesStep) {
+    SetUpOpen();
+    Camera* cam = camera(CameraClear::SolidColor, {0, 0, 0, 1});
+    cam->object().transform().setPosition({0, 2.2f, 0.95f});
+    cam->object().transform().setEulerAngles({90, 0, 0});
+    RenderWorld::of(engine).settings().ambientLight = {0.2f, 0.2f, 0.2f, 1};
+    MeshRenderer* ground = cube({0, -0.5f, 0}, {1, 1, 1, 1}, "Ground");
+    ground->object().transform().setLocalScale({20, 1, 20});
+    ground->castShadows = false;
+    cube({0, 1, 0}, {1, 1, 1, 1});  // its shadow's sides run along z at x = ±0.5
+    Light* light = sun(0.8f);
+    light->shadows = true;
+    light->object().transform().setEulerAngles({60, 0, 0});
+    for (int quality : {1, 2}) {
+        RenderWorld::of(engine).setQualityLevel(quality);
+        frames(2);
+        const Vec2 left = project({-1.5f, 0, 0.95f}), right = project({1.5f, 0, 0.95f});
+        const int lit = at(left).r, dark = at(project({0, 0, 0.95f})).r;
+        ASSERT_GT(lit, dark + 40) << "quality " << quality;
+        int between = 0;
+        for (int x = static_cast<int>(left.x); x <= static_cast<int>(right.x); ++x) {
+            const int r = at({static_cast<float>(x), left.y}).r;
+            between += r > dark + 8 && r < lit - 8;
+        }
+        // One filtered tap would fade over a single texel, 2 pixels each side here; the four
+        // taps of soft shadows over four.
+        if (quality == 1) EXPECT_EQ(between, 0);
+        else EXPECT_GE(between, 10);
+    }
+}
+
 // The ground under the camera is the rasteriser's tail when drawn by its far side; without the
 // shadow lookup it goes first, with it after what stands on it.
 TEST_F(PlayerFixture, TheGroundUnderTheCameraGoesFirstUnlessItReadsTheShadowMap) {
