@@ -131,6 +131,20 @@ struct PlayerFixture : ::testing::Test {
         return o->addComponent<G>();
     }
     Vec2 project(Vec3 p) { return Vec2(Camera::main()->worldToScreenPoint(p, Vec2(kW, kH))); }
+    // A white ground whose top is at y 0, seen straight down from `eye`, under a sun that casts
+    // shadows down and towards +Z at 60 degrees.
+    void groundUnderTheSun(Vec3 eye) {
+        Camera* cam = camera(CameraClear::SolidColor, {0, 0, 0, 1});
+        cam->object().transform().setPosition(eye);
+        cam->object().transform().setEulerAngles({90, 0, 0});
+        RenderWorld::of(engine).settings().ambientLight = {0.2f, 0.2f, 0.2f, 1};
+        MeshRenderer* ground = cube({0, -0.5f, 0}, {1, 1, 1, 1}, "Ground");
+        ground->object().transform().setLocalScale({20, 1, 20});
+        ground->castShadows = false;
+        Light* light = sun(0.8f);
+        light->shadows = true;
+        light->object().transform().setEulerAngles({60, 0, 0});
+    }
 
     void pushMouse(Uint32 type, int x, int yFromBottom) {
         SDL_Event e{};
@@ -340,22 +354,13 @@ TEST_F(PlayerFixture, FarMeshesDrawTheirSimplerStandIns) {
 TEST_F(PlayerFixture, ClosedAndOpenCastersThrowSunShadowsWhicheverWayTheyFace) {
     RenderWorld::of(engine).setQualityLevel(1);  // sun shadows
     SetUpOpen();
-    Camera* cam = camera(CameraClear::SolidColor, {0, 0, 0, 1});
-    cam->object().transform().setPosition({0, 12, 0});
-    cam->object().transform().setEulerAngles({90, 0, 0});
-    RenderWorld::of(engine).settings().ambientLight = {0.2f, 0.2f, 0.2f, 1};
-    MeshRenderer* ground = cube({0, -0.5f, 0}, {1, 1, 1, 1}, "Ground");
-    ground->object().transform().setLocalScale({20, 1, 20});
-    ground->castShadows = false;
+    groundUnderTheSun({0, 12, 0});
     cube({-3, 2, 0}, {1, 1, 1, 1});  // closed: one side of it casts
     for (float x : {0.0f, 3.0f}) {   // open quads, one facing the sun and one facing away
         MeshRenderer* q = cube({x, 2, 0}, {1, 1, 1, 1}, "Card");
         q->mesh = PrimitiveMesh::Quad;
         q->object().transform().setEulerAngles({x == 0 ? 90.0f : -90.0f, 0, 0});
     }
-    Light* light = sun(0.8f);
-    light->shadows = true;
-    light->object().transform().setEulerAngles({60, 0, 0});  // down and towards +Z
     frames(2);
     auto* gl = dynamic_cast<GlRenderer*>(RenderWorld::of(engine).backEnd());
     ASSERT_NE(gl, nullptr);
@@ -370,17 +375,8 @@ TEST_F(PlayerFixture, ClosedAndOpenCastersThrowSunShadowsWhicheverWayTheyFace) {
 // map is about 2 pixels across.)
 TEST_F(PlayerFixture, SoftShadowsFadeAtTheirEdgesAndHardOnesStep) {
     SetUpOpen();
-    Camera* cam = camera(CameraClear::SolidColor, {0, 0, 0, 1});
-    cam->object().transform().setPosition({0, 2.2f, 0.95f});
-    cam->object().transform().setEulerAngles({90, 0, 0});
-    RenderWorld::of(engine).settings().ambientLight = {0.2f, 0.2f, 0.2f, 1};
-    MeshRenderer* ground = cube({0, -0.5f, 0}, {1, 1, 1, 1}, "Ground");
-    ground->object().transform().setLocalScale({20, 1, 20});
-    ground->castShadows = false;
+    groundUnderTheSun({0, 2.2f, 0.95f});
     cube({0, 1, 0}, {1, 1, 1, 1});  // its shadow's sides run along z at x = ±0.5
-    Light* light = sun(0.8f);
-    light->shadows = true;
-    light->object().transform().setEulerAngles({60, 0, 0});
     for (int quality : {1, 2}) {
         RenderWorld::of(engine).setQualityLevel(quality);
         frames(2);
